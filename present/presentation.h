@@ -1,0 +1,88 @@
+#pragma once
+// The presentation layer the game sees: the page, text, keys, clock, generator,
+// drawing and sound, over whichever devices it is given.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "../game/layer.h"
+#include "devices.h"
+#include "key_ring.h"
+#include "page.h"
+#include "random.h"
+#include "text_grid.h"
+
+namespace qm {
+
+enum class AutoDisplay : std::uint8_t { On, Pending, Off };
+
+class Presentation final : public Layer {
+public:
+    Presentation(Host& host, Display& display, SoundCues& sound, ClockReference clock);
+
+    // Layer
+    void openScreen() override;
+    void requestFullScreen() override;
+    void presentFrame() override;
+    void clearScreen() override;
+    void setTextCursor(int row, int column) override;
+    void printText(std::string_view text, bool endLine) override;
+    std::string formatNumber(float value) override;
+    std::string pollKey() override;
+    void waitForKey() override;
+    void waitForKeyOrSeconds(int seconds) override;
+    std::string readLine() override;
+    [[noreturn]] void endProgram() override;
+    int reseededDraw(int n) override;
+    void drawLine(float x1, float y1, float x2, float y2, int colour) override;
+    void drawCircle(double cx, double cy, double r, int colour) override;
+    void plotPixel(float x, float y, int colour) override;
+    SoundHandle openSound(std::string_view name) override;
+    void playSoundFile(std::string_view name) override;
+    void loopSound(SoundHandle sound) override;
+    void stopSound(SoundHandle sound) override;
+
+    // The window's event thread.
+    void keyPressed(const KeyEntry* entry);
+    // Sets the key-pressed flag and appends the entry, if any; a full buffer drops it.
+    void requestEnd();
+    // The window was closed or Alt+F4 pressed: every wait returns and the game's thread unwinds.
+
+    // The background thread, one pass about every 16 ms.
+    void backgroundPass();
+    // Refreshes finished cues; on every second pass shows the page while automatic display is on.
+
+    bool ending() const { return ending_.load(std::memory_order_relaxed); }
+    AutoDisplay autoDisplay() const { return autoDisplay_.load(); }
+    const Page& page() const { return page_; }
+    TextCursor textCursor() const { return text_.cursor(); }
+    bool rowEndHeld() const { return text_.rowEndHeld(); }
+    Generator& generator() { return generator_; }
+
+private:
+    class PageGuard;
+    void throwIfEnding() const;
+    void showAndWaitForOff();
+    void showPageNow();
+
+    Host& host_;
+    Display& display_;
+    SoundCues& sound_;
+    ClockReference clock_;
+    Generator generator_;
+
+    Page page_;
+    TextGrid text_{page_};
+    std::mutex pageLock_;  // held by the background showing and by the game's drawing while it runs
+
+    KeyRing keys_;
+    std::atomic<bool> keyPressedFlag_{false};
+    std::atomic<bool> ending_{false};
+    std::atomic<AutoDisplay> autoDisplay_{AutoDisplay::On};
+    unsigned passes_ = 0;  // background thread only
+
+    Page keptPage_;  // readLine's copy for Backspace
+};
+
+}  // namespace qm

@@ -1,0 +1,79 @@
+#pragma once
+// Scripted stand-ins for the machine, so that a test runs the real presentation
+// layer, and the whole game on it, with a virtual clock and scripted keys.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "present/devices.h"
+#include "present/presentation.h"
+
+namespace qm::test {
+
+// A clock that moves only when slept on; the background thread's passes run
+// on the sleeping thread each time 16 virtual ms have gone by.
+class ScriptedHost : public Host {
+public:
+    std::uint32_t now = 0;
+    std::uint64_t yields = 0;
+    std::uint64_t sleeps = 0;
+    std::uint64_t sleptMs = 0;
+    Presentation* presentation = nullptr;  // receives the background passes
+    std::function<void(std::uint64_t yieldCount)> onYield;  // e.g. keys typed at a given poll
+
+    std::uint32_t elapsedMs() override { return now; }
+    void sleepMs(std::uint32_t ms) override;
+    void yieldProcessor() override;
+
+private:
+    std::uint32_t nextPassAt_ = 16;
+};
+
+// Keeps the last page shown and counts the showings.
+class RecordingDisplay : public Display {
+public:
+    Page shown{};
+    int showings = 0;
+    bool fullScreenRequested = false;
+    void show(const Page& page) override { shown = page; ++showings; }
+    void requestFullScreen() override { fullScreenRequested = true; }
+};
+
+// Records the sound calls; every file opens except those named in `missing`.
+class RecordingSound : public SoundCues {
+public:
+    std::vector<std::string> calls;  // "open sun.ogg -> 1", "play wh.ogg", "loop 1", "stop 1"
+    std::vector<std::string> missing;
+    SoundHandle nextHandle = 1;
+
+    SoundHandle openSound(std::string_view name) override;
+    void playSoundFile(std::string_view name) override { calls.push_back("play " + std::string(name)); }
+    void loopSound(SoundHandle sound) override;
+    void stopSound(SoundHandle sound) override;
+    void refreshFinished() override {}
+    void stopAll() override { calls.push_back("stopAll"); }
+};
+
+// The real presentation layer on scripted devices.
+struct ScriptedRig {
+    ScriptedHost host;
+    RecordingDisplay display;
+    RecordingSound sound;
+    Presentation layer;
+
+    explicit ScriptedRig(ClockReference clock = {});
+    void type(std::string_view characters);
+    // Queues each character as a key press, as the event thread would.
+    void typeExtended(std::uint8_t code);
+    // Queues an extended key (NUL plus its code).
+};
+
+// The page's text row as characters, each cell matched against the font
+// (white on black, or inverted); '?' for a cell that is no glyph.
+std::string textRow(const Page& page, int row);
+
+}  // namespace qm::test
