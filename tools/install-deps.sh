@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that are missing for playing ("play") or for
+# building and running every test ("test"). Installs nothing when all are there.
+set -euo pipefail
+
+play_packages=(g++ cmake make pkg-config freeglut3-dev libglew-dev libopenal-dev libstb-dev libspeexdsp-dev)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick sox libsox-fmt-all
+  libx11-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db)
+
+wanted=("${play_packages[@]}")
+if [ "${1:-play}" = test ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and starts it beside its four sounds.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/install-deps.sh" play
+cmake -S "$top" -B "$top/build-play" -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >/dev/null
+cmake --build "$top/build-play" -j"$(nproc)" --target quellmarch >/dev/null
+cd "$top/sounds"
+exec "$top/build-play/quellmarch"
