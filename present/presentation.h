@@ -61,7 +61,23 @@ public:
     Generator& generator() { return generator_; }
 
 private:
-    class PageGuard;
+    friend class LineEditor;
+
+    // Locks the page against the background showing, but only while automatic
+    // display could be reading it: once it is off only the game's thread
+    // touches the page, and a frame's drawing runs without a lock.
+    class PageGuard {
+    public:
+        explicit PageGuard(Presentation& p) {
+            if (p.autoDisplay_.load(std::memory_order_acquire) != AutoDisplay::Off) {
+                lock_ = std::unique_lock<std::mutex>(p.pageLock_);
+            }
+        }
+
+    private:
+        std::unique_lock<std::mutex> lock_;
+    };
+
     void throwIfEnding() const;
     void showAndWaitForOff();
     void showPageNow();
