@@ -4,9 +4,7 @@
 
 namespace qm::test {
 
-void ScriptedHost::sleepMs(std::uint32_t ms) {
-    ++sleeps;
-    sleptMs += ms;
+void ScriptedHost::advance(std::uint32_t ms) {
     now += ms;
     while (presentation != nullptr && static_cast<std::int32_t>(now - nextPassAt_) >= 0) {
         nextPassAt_ += 16;
@@ -14,8 +12,16 @@ void ScriptedHost::sleepMs(std::uint32_t ms) {
     }
 }
 
+void ScriptedHost::sleepMs(std::uint32_t ms) {
+    ++sleeps;
+    sleptMs += ms;
+    advance(ms);
+    if (onSleep) onSleep(now);
+}
+
 void ScriptedHost::yieldProcessor() {
     ++yields;
+    if (yieldsPerMs != 0 && yields % yieldsPerMs == 0) advance(1);
     if (onYield) onYield(yields);
 }
 

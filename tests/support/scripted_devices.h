@@ -22,12 +22,17 @@ public:
     std::uint64_t yields = 0;
     std::uint64_t sleeps = 0;
     std::uint64_t sleptMs = 0;
+    std::uint32_t yieldsPerMs = 0;         // 0 keeps the clock still while the game polls
     Presentation* presentation = nullptr;  // receives the background passes
     std::function<void(std::uint64_t yieldCount)> onYield;  // e.g. keys typed at a given poll
+    std::function<void(std::uint32_t now)> onSleep;         // e.g. keys typed at a given time
 
     std::uint32_t elapsedMs() override { return now; }
     void sleepMs(std::uint32_t ms) override;
     void yieldProcessor() override;
+
+    void advance(std::uint32_t ms);
+    // Moves the clock on, running the background passes that fall due.
 
 private:
     std::uint32_t nextPassAt_ = 16;
