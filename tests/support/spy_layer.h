@@ -50,6 +50,7 @@ public:
     [[noreturn]] void endProgram() override {
         events.push_back("endProgram");
         inner_.endProgram();
+        throw ProgramEnd{};  // not reached; the compiler cannot see through the virtual call
     }
     int reseededDraw(int n) override { return inner_.reseededDraw(n); }
     void drawLine(float x1, float y1, float x2, float y2, int colour) override { inner_.drawLine(x1, y1, x2, y2, colour); }
