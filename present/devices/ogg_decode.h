@@ -1,0 +1,36 @@
+#pragma once
+// Turning an OGG Vorbis file into the samples a sound plays: decoded whole,
+// converted to 44 100 Hz, one 16-bit buffer per channel.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+inline constexpr std::uint32_t kSoundRate = 44100;
+inline constexpr std::uint64_t kMaxSoundFrames = 600ull * kSoundRate;
+inline constexpr std::uint32_t kMinSourceRate = 1000;
+inline constexpr std::uint32_t kMaxSourceRate = 384000;
+inline constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
+
+struct DecodedSound {
+    std::vector<std::vector<std::int16_t>> channels;
+    // One buffer per channel (one or two), all the same length, at kSoundRate; none when unusable.
+};
+
+DecodedSound decodeOggBytes(std::span<const std::uint8_t> bytes);
+// Any bytes at all: an "Ogg" stream of one or two channels, a rate within
+// kMinSourceRate..kMaxSourceRate and at most kMaxSoundFrames before and after
+// conversion gives its samples; everything else gives no channels.
+
+std::vector<std::uint8_t> readWholeFile(std::string_view name);
+// Every byte of a regular file (relative names from the current directory);
+// empty when the name is empty, the file is missing, unreadable or over kMaxSoundFileBytes.
+
+DecodedSound decodeOggFile(std::string_view name);
+// readWholeFile then decodeOggBytes; the file's bytes are let go before it returns.
+
+}  // namespace qm
