@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/steps.h"
+#include "support/fake_layer.h"
+
+namespace qm {
+namespace {
+
+struct EdgeCase {
+    std::int32_t x, y;
+    bool crosses;
+    std::int32_t expectX, expectY;
+    std::int32_t columnChange, rowChange;
+};
+
+// The same limits and entry positions hold for the player and the sun.
+const EdgeCase edgeCases[] = {
+    {-14, 100, false, -14, 100, 0, 0},
+    {-15, 100, true, 350, 100, -1, 0},
+    {354, 100, false, 354, 100, 0, 0},
+    {355, 100, true, -12, 100, +1, 0},
+    {100, -14, false, 100, -14, 0, 0},
+    {100, -15, true, 100, 200, 0, -1},
+    {100, 204, false, 100, 204, 0, 0},
+    {100, 205, true, 100, -12, 0, +1},
+    {-14, 204, false, -14, 204, 0, 0},
+    {354, -14, false, 354, -14, 0, 0},
+};
+
+TEST(PlayerCrossing, EachLimitCrossesOnlyWhenPassed) {
+    for (const auto& c : edgeCases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        GameState s;
+        s.playerX = c.x;
+        s.playerY = c.y;
+        s.playerRoomX = 5;
+        s.playerRoomY = 6;
+        EXPECT_EQ(crossPlayerEdge(s), c.crosses);
+        EXPECT_EQ(s.playerX, c.expectX);
+        EXPECT_EQ(s.playerY, c.expectY);
+        EXPECT_EQ(s.playerRoomX, 5 + c.columnChange);
+        EXPECT_EQ(s.playerRoomY, 6 + c.rowChange);
+    }
+}
+
+TEST(SunCrossing, EachLimitCrossesOnlyWhenPassed) {
+    for (const auto& c : edgeCases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        GameState s;
+        s.sunX = c.x;
+        s.sunY = c.y;
+        s.sunRoomX = 5;
+        s.sunRoomY = 6;
+        crossSunEdges(s);
+        EXPECT_EQ(s.sunX, c.expectX);
+        EXPECT_EQ(s.sunY, c.expectY);
+        EXPECT_EQ(s.sunRoomX, 5 + c.columnChange);
+        EXPECT_EQ(s.sunRoomY, 6 + c.rowChange);
+    }
+}
+
+TEST(PlayerCrossing, TurningBackNeedsFiveStepsAfterLeftOrTopAndThreeAfterRightOrBottom) {
+    struct Back {
+        std::int32_t x, y;  // just past an edge
+        std::int32_t stepX, stepY;  // one step back the way the player came
+        int stepsBack;
+    };
+    const Back cases[] = {
+        {-15, 100, +1, 0, 5},
+        {355, 100, -1, 0, 3},
+        {100, -15, 0, +1, 5},
+        {100, 205, 0, -1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        GameState s;
+        s.playerX = c.x;
+        s.playerY = c.y;
+        s.playerRoomX = 5;
+        s.playerRoomY = 6;
+        ASSERT_TRUE(crossPlayerEdge(s));
+        int steps = 0;
+        bool crossedBack = false;
+        while (!crossedBack && steps < 50) {
+            s.playerX += c.stepX;
+            s.playerY += c.stepY;
+            ++steps;
+            crossedBack = crossPlayerEdge(s);
+        }
+        EXPECT_EQ(steps, c.stepsBack);
+        EXPECT_EQ(s.playerRoomX, 5);
+        EXPECT_EQ(s.playerRoomY, 6);
+    }
+}
+
+TEST(PlayerCrossing, PastTwoEdgesCrossesOneEdgePerFrame) {
+    GameState s;
+    s.playerX = 355;
+    s.playerY = 205;
+    s.playerRoomX = 5;
+    s.playerRoomY = 6;
+    ASSERT_TRUE(crossPlayerEdge(s));
+    EXPECT_EQ(s.playerX, -12);
+    EXPECT_EQ(s.playerY, 205);
+    EXPECT_EQ(s.playerRoomX, 6);
+    EXPECT_EQ(s.playerRoomY, 6);
+    ASSERT_TRUE(crossPlayerEdge(s));
+    EXPECT_EQ(s.playerX, -12);
+    EXPECT_EQ(s.playerY, -12);
+    EXPECT_EQ(s.playerRoomY, 7);
+    EXPECT_FALSE(crossPlayerEdge(s));
+}
+
+TEST(PlayerCrossing, LeftIsTestedBeforeTheOtherEdges) {
+    GameState s;
+    s.playerX = -15;
+    s.playerY = -15;
+    ASSERT_TRUE(crossPlayerEdge(s));
+    EXPECT_EQ(s.playerX, 350);
+    EXPECT_EQ(s.playerY, -15);
+    EXPECT_EQ(s.playerRoomX, -1);
+    EXPECT_EQ(s.playerRoomY, 0);
+}
+
+TEST(SunCrossing, CrossesBothAxesInOneFrameButEachAxisOnce) {
+    GameState s;
+    s.sunX = -15;
+    s.sunY = 205;
+    s.sunRoomX = 1;
+    s.sunRoomY = 10;
+    crossSunEdges(s);
+    EXPECT_EQ(s.sunX, 350);
+    EXPECT_EQ(s.sunY, -12);
+    EXPECT_EQ(s.sunRoomX, 0);
+    EXPECT_EQ(s.sunRoomY, 11);
+    wrapRooms(s);
+    EXPECT_EQ(s.sunRoomX, 0);
+    EXPECT_EQ(s.sunRoomY, 1);
+
+    s.sunX = 355;
+    s.sunY = -15;
+    crossSunEdges(s);
+    EXPECT_EQ(s.sunX, -12);
+    EXPECT_EQ(s.sunY, 200);
+    EXPECT_EQ(s.sunRoomX, 1);
+    EXPECT_EQ(s.sunRoomY, 0);
+}
+
+using RoomField = std::int32_t GameState::*;
+
+TEST(WorldWrap, FoldsOnlyTheExactBorderValues) {
+    struct Wrap {
+        const char* name;
+        RoomField field;
+        std::int32_t before, after;
+    };
+    const Wrap cases[] = {
+        {"player column", &GameState::playerRoomX, 21, 1},
+        {"player column", &GameState::playerRoomX, -1, 20},
+        {"player column", &GameState::playerRoomX, 22, 22},
+        {"player column", &GameState::playerRoomX, -2, -2},
+        {"player column", &GameState::playerRoomX, 0, 0},
+        {"player column", &GameState::playerRoomX, 20, 20},
+        {"player row", &GameState::playerRoomY, 11, 1},
+        {"player row", &GameState::playerRoomY, -1, 10},
+        {"player row", &GameState::playerRoomY, 21, 21},
+        {"player row", &GameState::playerRoomY, 10, 10},
+        {"sun column", &GameState::sunRoomX, 21, 1},
+        {"sun column", &GameState::sunRoomX, -1, 20},
+        {"sun column", &GameState::sunRoomX, 11, 11},
+        {"sun row", &GameState::sunRoomY, 11, 1},
+        {"sun row", &GameState::sunRoomY, -1, 10},
+        {"sun row", &GameState::sunRoomY, 21, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.before));
+        GameState s;
+        s.playerRoomX = s.playerRoomY = s.sunRoomX = s.sunRoomY = 5;
+        s.*c.field = c.before;
+        wrapRooms(s);
+        EXPECT_EQ(s.*c.field, c.after);
+        for (RoomField other : {&GameState::playerRoomX, &GameState::playerRoomY, &GameState::sunRoomX,
+                                &GameState::sunRoomY}) {
+            if (other != c.field) {
+                EXPECT_EQ(s.*other, 5);
+            }
+        }
+    }
+}
+
+TEST(WorldWrap, WalkingRightRunsToTwentyThenOneAndLeftPassesColumnZero) {
+    GameState s;
+    s.playerRoomX = 20;
+    s.playerRoomY = 5;
+    s.playerX = 355;
+    ASSERT_TRUE(crossPlayerEdge(s));
+    EXPECT_EQ(s.playerRoomX, 21);  // held until a frame without a crossing
+    wrapRooms(s);
+    EXPECT_EQ(s.playerRoomX, 1);
+
+    s.playerX = -15;
+    ASSERT_TRUE(crossPlayerEdge(s));
+    EXPECT_EQ(s.playerRoomX, 0);
+    wrapRooms(s);
+    EXPECT_EQ(s.playerRoomX, 0);
+    s.playerX = -15;
+    ASSERT_TRUE(crossPlayerEdge(s));
+    EXPECT_EQ(s.playerRoomX, -1);
+    wrapRooms(s);
+    EXPECT_EQ(s.playerRoomX, 20);
+}
+
+TEST(WorldWrap, TwoCrossingsWithoutAWrapReachColumnTwentyTwoWhichStays) {
+    GameState s;
+    s.playerRoomX = 20;
+    s.playerRoomY = 5;
+    s.playerX = 355;
+    ASSERT_TRUE(crossPlayerEdge(s));
+    s.playerX = 355;  // more than 360 pixels of steering in one poll window
+    ASSERT_TRUE(crossPlayerEdge(s));
+    EXPECT_EQ(s.playerRoomX, 22);
+    wrapRooms(s);
+    EXPECT_EQ(s.playerRoomX, 22);
+    s.playerX = -15;
+    ASSERT_TRUE(crossPlayerEdge(s));
+    EXPECT_EQ(s.playerRoomX, 21);
+    wrapRooms(s);
+    EXPECT_EQ(s.playerRoomX, 1);
+}
+
+// A player just past the grid's border, in column 21 of row 5, with the
+// sun, a scanner room and both mouths in column 1 of that row.
+GameState playerHeldAtColumn21() {
+    GameState s;
+    s.playerRoomX = 21;
+    s.playerRoomY = 5;
+    s.playerX = s.playerY = 100;
+    s.sunRoomX = 1;
+    s.sunRoomY = 5;
+    s.sunX = s.sunY = 100;
+    s.scannerPresent = 1;
+    s.scannerRooms = {Room{1, 5}, Room{2, 2}, Room{3, 3}};
+    s.scannerX = s.scannerY = 100;
+    s.wormholeRoomA = Room{1, 5};
+    s.wormholeRoomB = Room{8, 8};
+    s.wormholeX = s.wormholeY = 100;
+    s.sunSound = 1;
+    return s;
+}
+
+TEST(WorldWrap, UnwrappedPlayerRoomMatchesNothing) {
+    GameState s = playerHeldAtColumn21();
+    test::FakeLayer layer;
+    checkScannerRooms(s, layer);
+    checkWormholes(s, layer);
+    EXPECT_FALSE(checkSunContact(s, layer));
+    EXPECT_EQ(layer.calls, (std::vector<std::string>{"stop 1"}));
+    EXPECT_EQ(s.scannerPresent, 1);
+    EXPECT_EQ(s.playerRoomX, 21);
+    EXPECT_EQ(s.sunContact, 0);
+
+    // Once folded, the same room holds all of them.
+    wrapRooms(s);
+    layer.calls.clear();
+    checkScannerRooms(s, layer);
+    EXPECT_EQ(s.scannerPresent, 0);
+    EXPECT_EQ(layer.callsStartingWith("play").size(), 1u);
+}
+
+}  // namespace
+}  // namespace qm
