@@ -1,1 +1,248 @@
-// placeholder
+#include "glut_window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace qm {
+
+namespace {
+
+constexpr int windowWidth = 640;
+constexpr int windowHeight = 400;
+constexpr unsigned timerPeriodMs = 10;
+
+using RgbaPage = std::array<std::uint8_t, pageSize * 4>;
+
+// PC scan codes of a US keyboard, indexed by the key's position in the row strings.
+struct ScanRow {
+    std::string_view plain;
+    std::string_view shifted;
+    std::uint8_t firstCode;
+};
+
+constexpr std::array<ScanRow, 4> scanRows{{
+    {"1234567890-=", "!@#$%^&*()_+", 2},
+    {"qwertyuiop[]", "QWERTYUIOP{}", 16},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
+    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
+}};
+
+std::uint8_t scanCodeOf(unsigned char character) {
+    switch (character) {
+    case 27: return 1;    // Escape
+    case 8: return 14;    // Backspace
+    case 9: return 15;    // Tab
+    case 13: return 28;   // Enter
+    case ' ': return 57;
+    default: break;
+    }
+    // Ctrl with a letter arrives as its control code; it keeps the letter's key.
+    if (character >= 1 && character <= 26) character = static_cast<unsigned char>('a' + character - 1);
+    for (const ScanRow& row : scanRows) {
+        for (std::string_view keys : {row.plain, row.shifted}) {
+            const std::size_t at = keys.find(static_cast<char>(character));
+            if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.firstCode + at);
+        }
+    }
+    return 0;
+}
+
+KeyMeaning extended(std::uint8_t code) { return KeyMeaning{KeyMeaning::Kind::Entry, KeyEntry{0, code}}; }
+
+RgbaPage toRgba(const Page& page) {
+    RgbaPage rgba{};
+    for (std::size_t i = 0; i < page.pixels.size(); ++i) {
+        const Rgb colour = defaultPalette[page.pixels[i]];
+        rgba[i * 4 + 0] = colour.red;
+        rgba[i * 4 + 1] = colour.green;
+        rgba[i * 4 + 2] = colour.blue;
+        rgba[i * 4 + 3] = 255;
+    }
+    return rgba;
+}
+
+}  // namespace
+
+KeyMeaning characterKey(unsigned char character) {
+    // X gives Delete the character 127; on the PC it is an extended key.
+    if (character == 127) return extended(83);
+    return KeyMeaning{KeyMeaning::Kind::Entry, KeyEntry{character, scanCodeOf(character)}};
+}
+
+KeyMeaning specialKey(int glutKey, bool altHeld) {
+    switch (glutKey) {
+    case GLUT_KEY_UP: return extended(72);
+    case GLUT_KEY_DOWN: return extended(80);
+    case GLUT_KEY_LEFT: return extended(75);
+    case GLUT_KEY_RIGHT: return extended(77);
+    case GLUT_KEY_HOME: return extended(71);
+    case GLUT_KEY_END: return extended(79);
+    case GLUT_KEY_PAGE_UP: return extended(73);
+    case GLUT_KEY_PAGE_DOWN: return extended(81);
+    case GLUT_KEY_INSERT: return extended(82);
+    case GLUT_KEY_DELETE: return extended(83);
+    case GLUT_KEY_F4:
+        // Without a window manager Alt+F4 arrives here rather than as a close request.
+        if (altHeld) return KeyMeaning{KeyMeaning::Kind::EndProgram, {}};
+        return extended(62);
+    case GLUT_KEY_F11: return extended(133);
+    case GLUT_KEY_F12: return extended(134);
+    default: break;
+    }
+    if (glutKey >= GLUT_KEY_F1 && glutKey <= GLUT_KEY_F10) {
+        return extended(static_cast<std::uint8_t>(59 + glutKey - GLUT_KEY_F1));
+    }
+    // Shift, Ctrl, Alt, Num Lock and the rest: the press is noticed, nothing is queued.
+    return KeyMeaning{KeyMeaning::Kind::FlagOnly, {}};
+}
+
+GlutWindow* GlutWindow::current_ = nullptr;
+
+GlutWindow::GlutWindow(int& argc, char** argv) {
+    glutInit(&argc, argv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+    glutInitWindowSize(windowWidth, windowHeight);
+    windowId_ = glutCreateWindow("Untitled");
+    glewInit();  // the display path below needs nothing past OpenGL 1.1, so a failure is not fatal
+
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const RgbaPage black = toRgba(uploaded_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+    glEnable(GL_TEXTURE_2D);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+    current_ = this;
+    glutDisplayFunc(onDisplay);
+    glutReshapeFunc(onReshape);
+    glutKeyboardFunc(onCharacter);
+    glutSpecialFunc(onSpecial);
+    glutCloseFunc(onClose);
+    glutIgnoreKeyRepeat(0);  // a held steering key goes on steering at the system's repeat rate
+}
+
+GlutWindow::~GlutWindow() {
+    close();
+    if (current_ == this) current_ = nullptr;
+}
+
+void GlutWindow::show(const Page& page) {
+    {
+        std::lock_guard<std::mutex> lock(handOverLock_);
+        handedOver_ = page;
+    }
+    pageWaiting_.store(true, std::memory_order_release);
+}
+
+void GlutWindow::requestFullScreen() { fullScreenWanted_.store(true, std::memory_order_release); }
+
+void GlutWindow::requestQuit() { quitWanted_.store(true, std::memory_order_release); }
+
+void GlutWindow::runEventLoop(const WindowHandlers& handlers) {
+    handlers_ = &handlers;
+    glutTimerFunc(timerPeriodMs, onTimer, 0);
+    // freeglut releases the window and itself when its loop returns.
+    glutMainLoop();
+    windowId_ = 0;
+    handlers_ = nullptr;
+}
+
+void GlutWindow::close() {
+    if (glutGet(GLUT_INIT_STATE) == 0) return;  // the event loop has released everything already
+    if (windowId_ != 0) glutDestroyWindow(windowId_);
+    windowId_ = 0;
+    glutExit();
+}
+
+void GlutWindow::timerPass() {
+    if (quitWanted_.load(std::memory_order_acquire)) {
+        glutLeaveMainLoop();
+        return;
+    }
+    if (fullScreenWanted_.exchange(false, std::memory_order_acq_rel)) glutFullScreen();
+    if (pageWaiting_.exchange(false, std::memory_order_acq_rel)) uploadIfChanged();
+    glutTimerFunc(timerPeriodMs, onTimer, 0);
+}
+
+void GlutWindow::uploadIfChanged() {
+    {
+        std::lock_guard<std::mutex> lock(handOverLock_);
+        latest_ = handedOver_;
+    }
+    // In play most frames repeat the one before; they cost no conversion and no upload.
+    if (latest_.pixels == uploaded_.pixels) return;
+    uploaded_ = latest_;
+    const RgbaPage rgba = toRgba(uploaded_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pageWidth, pageHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glutPostRedisplay();
+}
+
+void GlutWindow::draw() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    // Page row 0 is the top of the window; each axis is stretched by its own factor.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+    glutSwapBuffers();
+}
+
+void GlutWindow::deliver(const KeyMeaning& meaning) {
+    if (handlers_ == nullptr) return;
+    switch (meaning.kind) {
+    case KeyMeaning::Kind::Entry: handlers_->keyPressed(&meaning.entry); break;
+    case KeyMeaning::Kind::FlagOnly: handlers_->keyPressed(nullptr); break;
+    case KeyMeaning::Kind::EndProgram:
+        handlers_->endRequested();
+        glutLeaveMainLoop();
+        break;
+    }
+}
+
+void GlutWindow::onTimer(int) {
+    if (current_ != nullptr) current_->timerPass();
+}
+
+void GlutWindow::onDisplay() {
+    if (current_ != nullptr) current_->draw();
+}
+
+void GlutWindow::onReshape(int width, int height) { glViewport(0, 0, width, height); }
+
+void GlutWindow::onCharacter(unsigned char character, int, int) {
+    if (current_ != nullptr) current_->deliver(characterKey(character));
+}
+
+void GlutWindow::onSpecial(int key, int, int) {
+    if (current_ == nullptr) return;
+    const bool altHeld = (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0;
+    current_->deliver(specialKey(key, altHeld));
+}
+
+void GlutWindow::onClose() {
+    if (current_ == nullptr) return;
+    // freeglut destroys the window after this returns, and then its loop returns.
+    current_->windowId_ = 0;
+    if (current_->handlers_ != nullptr) current_->handlers_->endRequested();
+}
+
+}  // namespace qm
