@@ -1,0 +1,208 @@
+// Decoding the project's own fixtures (tools/make_test_sounds.sh); run in tests/device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "present/devices/ogg_decode.h"
+
+namespace qm {
+namespace {
+
+std::string fixture(const std::string& name) { return "fixtures/" + name; }
+
+std::vector<std::uint8_t> fixtureBytes(const std::string& name) {
+    std::vector<std::uint8_t> bytes = readWholeFile(fixture(name));
+    EXPECT_FALSE(bytes.empty()) << name << ": run the tests in tests/device";
+    return bytes;
+}
+
+// Frames after the conversion to 44 100 Hz: ceil(frames * 44100 / rate).
+std::uint64_t convertedLength(std::uint64_t frames, std::uint64_t rate) { return (frames * 44100 + rate - 1) / rate; }
+
+double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+int zeroCrossings(const std::vector<std::int16_t>& samples) {
+    int count = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) count += (samples[i - 1] < 0) != (samples[i] < 0) ? 1 : 0;
+    return count;
+}
+
+// The lag, within +-maxLag samples, at which a window of the samples best matches
+// a sine of this frequency starting at phase 0 at sample `phaseZero`.
+int bestLag(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to, double hz, double phaseZero,
+            int maxLag) {
+    int best = 0;
+    double bestScore = -1e300;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double score = 0;
+        for (std::size_t i = from; i < to; ++i)
+            score += samples[i] * std::sin(2 * std::numbers::pi * hz * (double(i) - phaseZero - lag) / 44100.0);
+        if (score > bestScore) bestScore = score, best = lag;
+    }
+    return best;
+}
+
+// How far the samples stray from the fixtures' vol 0.5 sine starting at phase 0.
+double largestError(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to, double hz) {
+    double largest = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const double ideal = 0.5 * 32767 * std::sin(2 * std::numbers::pi * hz * double(i) / 44100.0);
+        largest = std::max(largest, std::abs(samples[i] - ideal));
+    }
+    return largest;
+}
+
+struct ToneCase {
+    const char* file;
+    std::size_t channels;
+    std::uint64_t sourceFrames;
+    std::uint64_t sourceRate;
+    std::vector<double> hz;  // per channel
+};
+
+class DecodeTone : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(DecodeTone, KeepsLengthPitchAndLevelThroughTheConversion) {
+    const ToneCase& tone = GetParam();
+    const DecodedSound sound = decodeOggFile(fixture(tone.file));
+    ASSERT_EQ(sound.channels.size(), tone.channels);
+    for (std::size_t c = 0; c < tone.channels; ++c) {
+        const auto& samples = sound.channels[c];
+        EXPECT_EQ(samples.size(), convertedLength(tone.sourceFrames, tone.sourceRate)) << "channel " << c;
+        const double seconds = double(tone.sourceFrames) / double(tone.sourceRate);
+        EXPECT_NEAR(zeroCrossings(samples), 2 * tone.hz[c] * seconds, 3) << "pitch of channel " << c;
+        // vol 0.5 sine: RMS 0.5 / sqrt 2 of full scale.
+        EXPECT_NEAR(rms(samples, 0, samples.size()), 0.5 / std::sqrt(2.0) * 32767, 1200) << "channel " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeTone,
+                         ::testing::Values(ToneCase{"tone_22050_mono.ogg", 1, 4410, 22050, {440}},
+                                           ToneCase{"long_22050_mono.ogg", 1, 22050, 22050, {330}},
+                                           ToneCase{"tone_48000_stereo.ogg", 2, 9600, 48000, {440, 660}}));
+
+// Nothing is lost at either end: the resampler's leading zeros are skipped
+// (the tone starts on time) and its tail is flushed (the tone ends on time).
+TEST(DecodeOgg, ConvertedToneStartsAndEndsOnTime) {
+    for (const char* file : {"tone_22050_mono.ogg", "tone_48000_stereo.ogg"}) {
+        const DecodedSound sound = decodeOggFile(fixture(file));
+        ASSERT_FALSE(sound.channels.empty()) << file;
+        const auto& samples = sound.channels[0];
+        ASSERT_EQ(samples.size(), 8820u) << file;
+        EXPECT_EQ(bestLag(samples, 0, 400, 440, 0, 20), 0) << file << " start";
+        EXPECT_EQ(bestLag(samples, 8420, 8820, 440, 0, 20), 0) << file << " end";
+        // The very first and last samples are the tone's, not the resampler's zeros.
+        EXPECT_LT(largestError(samples, 0, 16, 440), 1500) << file << " start";
+        EXPECT_LT(largestError(samples, 8804, 8820, 440), 1500) << file << " end";
+    }
+}
+
+TEST(DecodeOgg, StereoKeepsLeftAndRightApart) {
+    const DecodedSound sound = decodeOggFile(fixture("sides_44100_stereo.ogg"));
+    ASSERT_EQ(sound.channels.size(), 2u);
+    const auto& left = sound.channels[0];
+    const auto& right = sound.channels[1];
+    ASSERT_EQ(left.size(), 17640u);
+    ASSERT_EQ(right.size(), 17640u);
+    // Left sounds in the first 0.2 s, right in the second; skip the edges of the halves.
+    EXPECT_GT(rms(left, 500, 8000), 10000);
+    EXPECT_LT(rms(left, 9500, 17000), 300);
+    EXPECT_LT(rms(right, 500, 8000), 300);
+    EXPECT_GT(rms(right, 9500, 17000), 10000);
+}
+
+TEST(DecodeOgg, UnusableFilesGiveNothing) {
+    for (const char* name : {"fixtures/three_channels.ogg", "fixtures/empty.ogg", "fixtures/truncated.ogg",
+                             "fixtures/random.bin", "fixtures/random_after_oggs.ogg", "fixtures/no_such_file.ogg",
+                             "fixtures", ""}) {
+        EXPECT_TRUE(decodeOggFile(name).channels.empty()) << '"' << name << '"';
+    }
+}
+
+TEST(DecodeOgg, BytesWithoutTheOggMarkGiveNothing) {
+    std::vector<std::uint8_t> bytes = fixtureBytes("tone_22050_mono.ogg");
+    ASSERT_EQ(decodeOggBytes(bytes).channels.size(), 1u);
+    bytes[0] = 'o';
+    EXPECT_TRUE(decodeOggBytes(bytes).channels.empty());
+    const std::uint8_t mark[] = {'O', 'g', 'g'};
+    EXPECT_TRUE(decodeOggBytes(mark).channels.empty());
+    EXPECT_TRUE(decodeOggBytes({}).channels.empty());
+}
+
+// The identification header of these files starts right after the first page's
+// 28-byte header: 0x01 "vorbis", version, channels, then the rate at byte 40.
+std::vector<std::uint8_t> withRate(std::vector<std::uint8_t> bytes, std::uint32_t rate) {
+    EXPECT_EQ(std::string(bytes.begin() + 29, bytes.begin() + 35), "vorbis");
+    for (int i = 0; i < 4; ++i) bytes[40 + i] = static_cast<std::uint8_t>(rate >> (8 * i));
+    return bytes;
+}
+
+struct RateCase {
+    std::uint32_t rate;
+    std::uint64_t frames;  // 0: refused
+};
+
+TEST(DecodeOgg, SampleRatesOutsideTheUsableRangeAreRefused) {
+    const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
+    for (const RateCase& c : {RateCase{32000, convertedLength(4410, 32000)}, RateCase{kMinSourceRate, 194481},
+                              RateCase{kMinSourceRate - 1, 0}, RateCase{kMaxSourceRate, 507},
+                              RateCase{kMaxSourceRate + 1, 0}, RateCase{4000000000u, 0}, RateCase{0, 0}}) {
+        const DecodedSound sound = decodeOggBytes(withRate(original, c.rate));
+        const std::uint64_t frames = sound.channels.empty() ? 0 : sound.channels[0].size();
+        EXPECT_EQ(frames, c.frames) << c.rate << " Hz";
+    }
+}
+
+// 648 000 frames: within the limit at 8000 Hz; at 1079 Hz their conversion
+// would pass kMaxSoundFrames, at 1080 Hz it lands on it exactly.
+TEST(DecodeOgg, SoundsLongerThanTheLimitAreRefused) {
+    const std::vector<std::uint8_t> original = fixtureBytes("silence_8000_81s.ogg");
+    EXPECT_EQ(decodeOggBytes(original).channels.at(0).size(), convertedLength(648000, 8000));
+    EXPECT_EQ(decodeOggBytes(withRate(original, 1080)).channels.at(0).size(), kMaxSoundFrames);
+    EXPECT_TRUE(decodeOggBytes(withRate(original, 1079)).channels.empty());
+}
+
+TEST(ReadWholeFile, GivesEveryByteOrNothing) {
+    EXPECT_EQ(readWholeFile("fixtures/random.bin").size(), 4096u);
+    EXPECT_TRUE(readWholeFile("fixtures/empty.ogg").empty());
+    EXPECT_TRUE(readWholeFile("fixtures/no_such_file.ogg").empty());
+    EXPECT_TRUE(readWholeFile("fixtures").empty());
+    EXPECT_TRUE(readWholeFile("").empty());
+    // The name is taken as given, not up to a NUL or past its end.
+    const std::string padded = "fixtures/random.binXYZ";
+    EXPECT_EQ(readWholeFile(std::string_view(padded).substr(0, 19)).size(), 4096u);
+}
+
+// The sun's hum repeats without a click: the bend from the last sample into
+// the first is no sharper than any bend inside the sound.
+TEST(GameSounds, SunLoopsWithoutAClick) {
+    const DecodedSound sound = decodeOggFile("../../sounds/sun.ogg");
+    ASSERT_EQ(sound.channels.size(), 1u);
+    const auto& s = sound.channels[0];
+    const std::size_t n = s.size();
+    auto bend = [](int a, int b, int c) { return std::abs(a - 2 * b + c); };
+    int inside = 0;
+    for (std::size_t i = 1; i + 1 < n; ++i) inside = std::max(inside, bend(s[i - 1], s[i], s[i + 1]));
+    EXPECT_LE(bend(s[n - 2], s[n - 1], s[0]), inside);
+    EXPECT_LE(bend(s[n - 1], s[0], s[1]), inside);
+}
+
+TEST(GameSounds, AllFourDecode) {
+    for (const char* name : {"sun.ogg", "incl.ogg", "wh.ogg", "ewh.ogg"}) {
+        const DecodedSound sound = decodeOggFile(std::string("../../sounds/") + name);
+        ASSERT_FALSE(sound.channels.empty()) << name;
+        EXPECT_GT(rms(sound.channels[0], 0, sound.channels[0].size()), 1000) << name;
+    }
+}
+
+}  // namespace
+}  // namespace qm

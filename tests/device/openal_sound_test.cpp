@@ -1,0 +1,241 @@
+// Sound cues against the real OpenAL Soft on its null backend (a silent device
+// that mixes in real time); run in tests/device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "present/devices/openal_sound.h"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kLong = "fixtures/long_22050_mono.ogg";     // 1 s
+constexpr const char* kBlip = "fixtures/blip_44100_mono.ogg";     // 30 ms
+constexpr const char* kStereo = "fixtures/tone_48000_stereo.ogg";  // 0.2 s
+constexpr int kSourceLimit = 256;                                  // OpenAL Soft's default
+
+// A bound on waiting for the mixer, not a measure of speed.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+class OpenAlSoundTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("ALSOFT_DRIVERS", "null", 0); }
+
+    void SetUp() override {
+        int status = -1;
+        sound = openAudioOutput(status);
+        ASSERT_NE(sound, nullptr) << "status " << status;
+        ASSERT_EQ(status, 0);
+    }
+
+    // What the background thread and the game's next operation do between them.
+    void releaseFinishedCues() {
+        sound->refreshFinished();
+        sound->stopSound(0);
+    }
+
+    std::unique_ptr<OpenAlSound> sound;
+};
+
+TEST_F(OpenAlSoundTest, HandlesAreSmallNumbersGivenOutAgain) {
+    EXPECT_EQ(sound->openSound(kLong), 1);
+    EXPECT_EQ(sound->openSound("fixtures/no_such_file.ogg"), 0);
+    EXPECT_EQ(sound->openSound(""), 0);
+    EXPECT_EQ(sound->openSound("fixtures/three_channels.ogg"), 0);
+    EXPECT_EQ(sound->openSound(kStereo), 2);
+    sound->playSoundFile(kBlip);  // takes 3 until it has finished
+    EXPECT_EQ(sound->openCount(), 3u);
+    ASSERT_TRUE(waitFor([&] { return !sound->isPlaying(3); }));
+    releaseFinishedCues();
+    EXPECT_EQ(sound->openCount(), 2u);
+    EXPECT_EQ(sound->openSound(kBlip), 3);
+}
+
+TEST_F(OpenAlSoundTest, LoopSoundRestartsAPlayingSoundFromItsFirstSample) {
+    const SoundHandle hum = sound->openSound(kLong);
+    ASSERT_NE(hum, 0);
+    EXPECT_EQ(sound->playOffset(hum), -1);  // no voices before the first start
+    sound->loopSound(hum);
+    ASSERT_TRUE(waitFor([&] { return sound->playOffset(hum) > 8000; }));
+    const int before = sound->playOffset(hum);
+    sound->loopSound(hum);
+    EXPECT_TRUE(sound->isPlaying(hum));
+    EXPECT_LT(sound->playOffset(hum), before);
+    EXPECT_LT(sound->playOffset(hum), 4000);
+}
+
+TEST_F(OpenAlSoundTest, LoopSoundRepeatsAndStopSoundGivesTheVoicesBack) {
+    const SoundHandle blip = sound->openSound(kBlip);
+    const SoundHandle stereo = sound->openSound(kStereo);
+    sound->loopSound(blip);
+    sound->loopSound(stereo);
+    EXPECT_EQ(sound->voiceCount(blip), 1);
+    EXPECT_EQ(sound->voiceCount(stereo), 2);
+    std::this_thread::sleep_for(300ms);  // ten times the blip, longer than the stereo tone
+    EXPECT_TRUE(sound->isPlaying(blip));
+    EXPECT_TRUE(sound->isPlaying(stereo));
+    sound->stopSound(blip);
+    EXPECT_FALSE(sound->isPlaying(blip));
+    EXPECT_EQ(sound->voiceCount(blip), 0);
+    EXPECT_TRUE(sound->isPlaying(stereo));
+    sound->loopSound(blip);  // a stopped sound starts again at its first sample
+    EXPECT_TRUE(sound->isPlaying(blip));
+    EXPECT_LT(sound->playOffset(blip), 1323);
+}
+
+TEST_F(OpenAlSoundTest, StopSoundOnAStoppedSoundAndHandleZeroDoNothing) {
+    const SoundHandle idle = sound->openSound(kLong);
+    const SoundHandle playing = sound->openSound(kLong);
+    sound->loopSound(playing);
+    sound->stopSound(idle);  // never started
+    sound->stopSound(idle);
+    sound->stopSound(0);
+    sound->loopSound(0);
+    EXPECT_FALSE(sound->isPlaying(idle));
+    EXPECT_EQ(sound->voiceCount(idle), 0);
+    EXPECT_TRUE(sound->isPlaying(playing));
+    EXPECT_EQ(sound->openCount(), 2u);
+    sound->stopSound(playing);
+    sound->stopSound(playing);  // now stopped
+    EXPECT_FALSE(sound->isPlaying(playing));
+    EXPECT_FALSE(sound->isPlaying(0));
+    EXPECT_EQ(sound->openCount(), 2u);
+}
+
+TEST_F(OpenAlSoundTest, TwoCuesOfOneFileOverlap) {
+    sound->playSoundFile(kLong);
+    sound->playSoundFile(kLong);
+    EXPECT_EQ(sound->openCount(), 2u);
+    EXPECT_TRUE(sound->isPlaying(1));
+    EXPECT_TRUE(sound->isPlaying(2));
+}
+
+// The background pass only marks; the release waits for the game's next call.
+TEST_F(OpenAlSoundTest, FinishedCuesAreReleasedByTheNextOperation) {
+    for (int i = 0; i < 5; ++i) sound->playSoundFile(kBlip);
+    const SoundHandle kept = sound->openSound(kBlip);
+    ASSERT_TRUE(waitFor([&] { return !sound->isPlaying(1) && !sound->isPlaying(5); }));
+    EXPECT_EQ(sound->openCount(), 6u);
+    sound->refreshFinished();
+    EXPECT_EQ(sound->openCount(), 6u);
+    sound->loopSound(kept);
+    EXPECT_EQ(sound->openCount(), 1u);
+    EXPECT_TRUE(sound->isPlaying(kept));
+}
+
+TEST_F(OpenAlSoundTest, TenThousandCuesDoNotGrowTheTable) {
+    std::atomic<bool> running{true};
+    std::thread background([&] {
+        while (running) {
+            sound->refreshFinished();
+            std::this_thread::sleep_for(16ms);
+        }
+    });
+    std::size_t largest = 0;
+    for (int i = 0; i < 10000; ++i) {
+        sound->playSoundFile(kBlip);
+        largest = std::max(largest, sound->openCount());
+        if (i % 50 == 0) std::this_thread::sleep_for(1ms);
+    }
+    const bool drained = waitFor([&] {
+        sound->stopSound(0);
+        return sound->openCount() == 0;
+    });
+    running = false;
+    background.join();
+    EXPECT_TRUE(drained);
+    // Every cue in the table holds a voice until it is released.
+    EXPECT_LE(largest, std::size_t(kSourceLimit));
+}
+
+TEST_F(OpenAlSoundTest, WithoutFreeVoicesCuesStaySilentUntilVoicesComeBack) {
+    std::vector<SoundHandle> sounds;
+    for (int i = 0; i < kSourceLimit + 20; ++i) sounds.push_back(sound->openSound(kLong));
+    for (SoundHandle h : sounds) sound->loopSound(h);
+    int playing = 0;
+    for (SoundHandle h : sounds) playing += sound->isPlaying(h) ? 1 : 0;
+    EXPECT_EQ(playing, kSourceLimit);
+    const SoundHandle silent = sounds.back();
+    EXPECT_EQ(sound->voiceCount(silent), 0);
+    EXPECT_EQ(sound->playOffset(silent), -1);
+
+    sound->playSoundFile(kBlip);  // no voice: dropped at once
+    EXPECT_EQ(sound->openCount(), sounds.size());
+
+    sound->stopSound(sounds[0]);  // one voice free: a stereo sound cannot start...
+    const SoundHandle stereo = sound->openSound(kStereo);
+    sound->loopSound(stereo);
+    EXPECT_FALSE(sound->isPlaying(stereo));
+    EXPECT_EQ(sound->voiceCount(stereo), 0);
+    sound->loopSound(silent);  // ...and its half-made voice was given back for this one
+    EXPECT_TRUE(sound->isPlaying(silent));
+
+    sound->stopSound(sounds[1]);
+    sound->stopSound(sounds[2]);
+    sound->loopSound(stereo);
+    EXPECT_TRUE(sound->isPlaying(stereo));
+    EXPECT_EQ(sound->voiceCount(stereo), 2);
+}
+
+TEST_F(OpenAlSoundTest, StopAllSilencesEverythingAndKeepsOpenedSounds) {
+    const SoundHandle hum = sound->openSound(kLong);
+    sound->loopSound(hum);
+    sound->playSoundFile(kLong);
+    sound->playSoundFile(kStereo);
+    EXPECT_EQ(sound->openCount(), 3u);
+    sound->stopAll();
+    EXPECT_EQ(sound->openCount(), 1u);
+    EXPECT_FALSE(sound->isPlaying(hum));
+    EXPECT_EQ(sound->voiceCount(hum), 0);
+    sound->loopSound(hum);
+    EXPECT_TRUE(sound->isPlaying(hum));
+}
+
+// The game's thread and the background pass meet only at the table's lock.
+TEST_F(OpenAlSoundTest, BackgroundRefreshRunsBesideTheGamesCalls) {
+    const SoundHandle hum = sound->openSound(kBlip);
+    std::atomic<bool> running{true};
+    std::thread background([&] {
+        while (running) sound->refreshFinished();
+    });
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 3 == 0) sound->playSoundFile(kBlip);
+        if (i % 2 == 0) sound->loopSound(hum);
+        else sound->stopSound(hum);
+    }
+    running = false;
+    background.join();
+    EXPECT_FALSE(sound->isPlaying(hum));
+    EXPECT_TRUE(waitFor([&] {
+        releaseFinishedCues();
+        return sound->openCount() == 1;
+    }));
+}
+
+TEST(OpenAudioOutput, ClosingWithSoundsPlayingIsClean) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    for (int round = 0; round < 3; ++round) {
+        int status = -1;
+        auto sound = openAudioOutput(status);
+        ASSERT_NE(sound, nullptr);
+        sound->loopSound(sound->openSound(kStereo));
+        sound->playSoundFile(kLong);
+    }
+}
+
+}  // namespace
+}  // namespace qm
