@@ -1,0 +1,181 @@
+#!/usr/bin/python3
+"""End-to-end tests of the sound output.
+
+Usage: sound_tests.py CASE --program QUELLMARCH --capture WAVE_CAPTURE --fixtures DIR
+CASE is one of the names in CASES below. The start-up cases run the real game
+without a display: it must end before it ever opens a window. The capture cases
+run wave_capture under a configuration that selects OpenAL Soft's wave backend,
+which mixes in real time into a file, and read the file back through sox.
+"""
+
+import argparse
+import array
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+RATE = 44100
+WINDOW = 441                 # 10 ms
+SOUNDING = 1000.0            # RMS of a 10 ms window that holds a cue, on a 16-bit scale
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def quiet_environment(**settings):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ALSOFT_DRIVERS", "ALSOFT_CONF")}
+    env.update(settings)
+    return env
+
+
+def run_game(program, directory, env):
+    result = subprocess.run([program], cwd=directory, env=env, capture_output=True, timeout=60)
+    return result.returncode, result.stderr.decode(errors="replace")
+
+
+# ---------------------------------------------------------------- start-up statuses
+
+def case_no_device(args, directory):
+    # No backend has this name, so OpenAL Soft has no device to open.
+    status, stderr = run_game(args.program, directory, quiet_environment(ALSOFT_DRIVERS="nosuch"))
+    check(status == 111, f"exit status {status}, expected 111; stderr: {stderr}")
+
+
+def case_no_context(args, directory):
+    # The OSS backend opens whatever file its device key names; /dev/null opens,
+    # so alcOpenDevice succeeds. alcCreateContext then sets the device up, the
+    # OSS format ioctl fails on /dev/null ("Inappropriate ioctl for device"),
+    # and OpenAL Soft 1.19.1 refuses the context with ALC_INVALID_DEVICE.
+    config = os.path.join(directory, "no_context.conf")
+    with open(config, "w") as f:
+        f.write("[general]\ndrivers=oss\n[oss]\ndevice=/dev/null\n")
+    status, stderr = run_game(args.program, directory, quiet_environment(ALSOFT_CONF=config))
+    check(status == 222, f"exit status {status}, expected 222; stderr: {stderr}")
+
+
+# ---------------------------------------------------------------- captures
+
+def capture(args, directory, *arguments):
+    """Runs wave_capture with the wave backend and returns the left and right samples."""
+    wav = os.path.join(directory, "out.wav")
+    config = os.path.join(directory, "wave.conf")
+    with open(config, "w") as f:
+        f.write(f"[general]\ndrivers=wave\nsample-type=int16\nchannels=stereo\nfrequency={RATE}\n"
+                f"hrtf=false\n[wave]\nfile={wav}\n")
+    result = subprocess.run([args.capture, *arguments], cwd=directory, env=quiet_environment(ALSOFT_CONF=config),
+                            capture_output=True, timeout=60)
+    check(result.returncode == 0, f"wave_capture {arguments}: status {result.returncode}, "
+                                  f"stderr: {result.stderr.decode(errors='replace')}")
+    # The header is WAVE_FORMAT_EXTENSIBLE, which Python's wave module refuses; sox reads it.
+    info = subprocess.run(["soxi", wav], capture_output=True, text=True, check=True).stdout
+    check("Channels       : 2" in info and f"Sample Rate    : {RATE}" in info and "16-bit" in info,
+          f"unexpected capture format:\n{info}")
+    raw = subprocess.run(["sox", wav, "-t", "raw", "-e", "signed-integer", "-b", "16", "-"],
+                         capture_output=True, check=True).stdout
+    samples = array.array("h")
+    samples.frombytes(raw)
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples[0::2], samples[1::2]
+
+
+def rms(samples, start, end):
+    part = samples[max(start, 0):max(end, 0)]
+    return math.sqrt(sum(s * s for s in part) / len(part)) if part else 0.0
+
+
+def sounding_windows(left, right):
+    """Indices of the 10 ms windows in which either channel sounds."""
+    count = len(left) // WINDOW
+    return [w for w in range(count)
+            if max(rms(left, w * WINDOW, (w + 1) * WINDOW), rms(right, w * WINDOW, (w + 1) * WINDOW)) > SOUNDING]
+
+
+def zero_crossings(samples):
+    return sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
+
+
+def sounding_span(left, right):
+    windows = sounding_windows(left, right)
+    check(windows, f"the capture is silent: {len(left)} frames, peak {max(map(abs, left), default=0)}")
+    return windows[0] * WINDOW, (windows[-1] + 1) * WINDOW
+
+
+def case_mono_cue(args, directory):
+    # 1 s of a 330 Hz tone at 22 050 Hz: after the conversion it must keep its
+    # pitch and its length, and a mono sound sits in the centre.
+    left, right = capture(args, directory, "once", os.path.join(args.fixtures, "long_22050_mono.ogg"))
+    start, end = sounding_span(left, right)
+    seconds = (end - start) / RATE
+    check(0.95 <= seconds <= 1.05, f"the cue sounds for {seconds:.3f} s, expected 1 s")
+    body = (start + RATE // 10, start + RATE * 8 // 10)
+    l, r = rms(left, *body), rms(right, *body)
+    check(l > 3000 and r > 3000, f"the cue is faint: RMS left {l:.0f}, right {r:.0f}")
+    check(0.9 < l / r < 1.1, f"a mono cue off centre: RMS left {l:.0f}, right {r:.0f}")
+    hz = zero_crossings(left[body[0]:body[1]]) / 2 / ((body[1] - body[0]) / RATE)
+    check(abs(hz - 330) < 5, f"the tone comes out at {hz:.1f} Hz, expected 330 Hz")
+
+
+def case_stereo_sides(args, directory):
+    # The fixture's left channel sounds for its first 0.2 s, its right for the next 0.2 s.
+    left, right = capture(args, directory, "once", os.path.join(args.fixtures, "sides_44100_stereo.ogg"))
+    start, end = sounding_span(left, right)
+    seconds = (end - start) / RATE
+    check(0.37 <= seconds <= 0.43, f"the cue sounds for {seconds:.3f} s, expected 0.4 s")
+    first = (start + RATE // 50, start + RATE * 18 // 100)
+    second = (start + RATE * 22 // 100, start + RATE * 38 // 100)
+    l1, r1, l2, r2 = rms(left, *first), rms(right, *first), rms(left, *second), rms(right, *second)
+    report = f"RMS first half L {l1:.0f} R {r1:.0f}, second half L {l2:.0f} R {r2:.0f}"
+    check(l1 > 3000 and l1 > 10 * r1, f"the left channel does not come out on the left: {report}")
+    check(r2 > 3000 and r2 > 10 * l2, f"the right channel does not come out on the right: {report}")
+
+
+def case_loop_then_stop(args, directory):
+    # A 30 ms blip repeating for 0.4 s, then stopped: sound for 0.4 s, then quiet to the end.
+    left, right = capture(args, directory, "loop", os.path.join(args.fixtures, "blip_44100_mono.ogg"), "400")
+    start, end = sounding_span(left, right)
+    seconds = (end - start) / RATE
+    check(0.35 <= seconds <= 0.5, f"the looped blip sounds for {seconds:.3f} s, expected about 0.4 s")
+    windows = sounding_windows(left, right)
+    gaps = [b - a for a, b in zip(windows, windows[1:]) if b - a > 1]
+    check(not gaps, f"the loop falls silent between repeats: gaps of {gaps} windows")
+    quiet = (len(left) - end) / RATE
+    check(quiet >= 0.3, f"only {quiet:.3f} s of quiet after the stop")
+
+
+CASES = {
+    "no_device": case_no_device,
+    "no_context": case_no_context,
+    "mono_cue": case_mono_cue,
+    "stereo_sides": case_stereo_sides,
+    "loop_then_stop": case_loop_then_stop,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--capture", required=True)
+    parser.add_argument("--fixtures", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="qm_sound_") as directory:
+        try:
+            CASES[args.case](args, directory)
+        except Failure as failure:
+            print(f"FAIL {args.case}: {failure}")
+            return 1
+    print(f"ok {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
