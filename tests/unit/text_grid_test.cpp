@@ -61,6 +61,15 @@ TEST_F(TextGridTest, NonEmptyTextAfterHeldRowEndStartsOnTheNextRow) {
     EXPECT_FALSE(grid.rowEndHeld());
 }
 
+TEST_F(TextGridTest, FortyCharactersWithLineEndEndTheLineOnce) {
+    grid.printText(std::string(40, 'x'), true);
+    EXPECT_EQ(grid.cursor(), at(2, 1));
+    EXPECT_FALSE(grid.rowEndHeld());
+    grid.printText("y", true);
+    EXPECT_EQ(row(2), "y");
+    EXPECT_EQ(grid.cursor(), at(3, 1));
+}
+
 TEST_F(TextGridTest, EmptyTextWithoutLineEndKeepsTheHeldRowEnd) {
     grid.printText(std::string(40, 'x'), false);
     grid.printText("", false);
