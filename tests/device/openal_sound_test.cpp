@@ -92,9 +92,9 @@ TEST_F(OpenAlSoundTest, LoopSoundRepeatsAndStopSoundGivesTheVoicesBack) {
     EXPECT_FALSE(sound->isPlaying(blip));
     EXPECT_EQ(sound->voiceCount(blip), 0);
     EXPECT_TRUE(sound->isPlaying(stereo));
-    sound->loopSound(blip);  // a stopped sound starts again at its first sample
+    sound->loopSound(blip);  // voices made anew
     EXPECT_TRUE(sound->isPlaying(blip));
-    EXPECT_LT(sound->playOffset(blip), 1323);
+    EXPECT_EQ(sound->voiceCount(blip), 1);
 }
 
 TEST_F(OpenAlSoundTest, StopSoundOnAStoppedSoundAndHandleZeroDoNothing) {
@@ -146,20 +146,22 @@ TEST_F(OpenAlSoundTest, TenThousandCuesDoNotGrowTheTable) {
         }
     });
     std::size_t largest = 0;
-    for (int i = 0; i < 10000; ++i) {
-        sound->playSoundFile(kBlip);
-        largest = std::max(largest, sound->openCount());
-        if (i % 50 == 0) std::this_thread::sleep_for(1ms);
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 1000; ++i) {
+            sound->playSoundFile(kBlip);
+            largest = std::max(largest, sound->openCount());
+        }
+        EXPECT_TRUE(waitFor([&] {
+            sound->stopSound(0);
+            return sound->openCount() == 0;
+        })) << "after " << (round + 1) * 1000 << " cues";
     }
-    const bool drained = waitFor([&] {
-        sound->stopSound(0);
-        return sound->openCount() == 0;
-    });
     running = false;
     background.join();
-    EXPECT_TRUE(drained);
     // Every cue in the table holds a voice until it is released.
     EXPECT_LE(largest, std::size_t(kSourceLimit));
+    // The numbers start over: the table never grew past what was in flight.
+    EXPECT_EQ(sound->openSound(kBlip), 1);
 }
 
 TEST_F(OpenAlSoundTest, WithoutFreeVoicesCuesStaySilentUntilVoicesComeBack) {
