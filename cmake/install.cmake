@@ -1,0 +1,48 @@
+# Installs the game like a Linux game: a launcher named quellmarch on the PATH,
+# the program itself out of the PATH, its sounds in a data folder, a desktop
+# entry, icons and a manual page. Needs GNUInstallDirs (included before this).
+#
+#   bin/quellmarch                               the launcher
+#   libexec/quellmarch/quellmarch                the game
+#   share/quellmarch/{sun,incl,wh,ewh}.ogg       the sounds
+#   share/applications/quellmarch.desktop
+#   share/icons/hicolor/NxN/apps/quellmarch.png  N = 16, 32, 48, 64, 128, 256
+#   share/man/man6/quellmarch.6
+
+set(QM_GAME_DIR "${CMAKE_INSTALL_LIBEXECDIR}/quellmarch")
+set(QM_DATA_DIR "${CMAKE_INSTALL_DATADIR}/quellmarch")
+set(QM_SOUND_FILES sun.ogg incl.ogg wh.ogg ewh.ogg)
+set(QM_ICON_SIZES 16 32 48 64 128 256)
+
+# How the launcher reaches an installed path from its own folder: a relative
+# path while both directories are relative to the prefix, which keeps the tree
+# movable (cmake --install --prefix may pick another prefix than configured);
+# the full path when a directory was set absolute and so cannot move anyway.
+function(qm_path_from_bindir result target full_target)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${target}")
+    set(${result} "${full_target}" PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH relative "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${target}")
+    set(${result} "${relative}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+qm_path_from_bindir(QM_GAME_FROM_BIN "${QM_GAME_DIR}/quellmarch"
+  "${CMAKE_INSTALL_FULL_LIBEXECDIR}/quellmarch/quellmarch")
+qm_path_from_bindir(QM_DATA_FROM_BIN "${QM_DATA_DIR}" "${CMAKE_INSTALL_FULL_DATADIR}/quellmarch")
+configure_file(${CMAKE_SOURCE_DIR}/tools/launcher/quellmarch.in
+  ${CMAKE_BINARY_DIR}/launcher/quellmarch @ONLY)
+
+install(TARGETS quellmarch RUNTIME DESTINATION "${QM_GAME_DIR}")
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/quellmarch DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+list(TRANSFORM QM_SOUND_FILES PREPEND ${CMAKE_SOURCE_DIR}/sounds/ OUTPUT_VARIABLE QM_SOUND_PATHS)
+install(FILES ${QM_SOUND_PATHS} DESTINATION "${QM_DATA_DIR}")
+
+install(FILES ${CMAKE_SOURCE_DIR}/dist/quellmarch.desktop
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+foreach(size ${QM_ICON_SIZES})
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/icons/${size}x${size}/quellmarch.png
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/dist/quellmarch.6 DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
