@@ -36,6 +36,119 @@ bool startsWithOgg(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 3 && bytes[0] == 'O' && bytes[1] == 'g' && bytes[2] == 'g';
 }
 
+// The stream's packets as the Ogg framing lays them out: the pages' segments in
+// order, a packet ending at the first segment shorter than 255 bytes. Pages are
+// taken one after the other from the start, as stb_vorbis reads the headers.
+class OggPackets {
+public:
+    explicit OggPackets(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    // The next whole packet; false when the data ends or breaks first.
+    bool next(std::vector<std::uint8_t>& packet) {
+        packet.clear();
+        for (;;) {
+            if (segment_ == segmentCount_ && !nextPage()) return false;
+            const std::size_t length = bytes_[lacing_ + segment_++];
+            packet.insert(packet.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(body_),
+                          bytes_.begin() + static_cast<std::ptrdiff_t>(body_ + length));
+            body_ += length;
+            if (length < 255) return true;
+        }
+    }
+
+private:
+    bool nextPage() {
+        constexpr std::size_t kHeader = 27;
+        const std::size_t start = body_;
+        if (bytes_.size() - start < kHeader || !startsWithOgg(bytes_.subspan(start)) || bytes_[start + 3] != 'S')
+            return false;
+        segmentCount_ = bytes_[start + 26];
+        lacing_ = start + kHeader;
+        if (bytes_.size() - lacing_ < segmentCount_) return false;
+        std::size_t bodyLength = 0;
+        for (std::size_t i = 0; i < segmentCount_; ++i) bodyLength += bytes_[lacing_ + i];
+        body_ = lacing_ + segmentCount_;
+        if (bytes_.size() - body_ < bodyLength) return false;
+        segment_ = 0;
+        return true;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t lacing_ = 0;
+    std::size_t segmentCount_ = 0;
+    std::size_t segment_ = 0;
+    std::size_t body_ = 0;  // next body byte, or the next page once every segment is taken
+};
+
+class PacketReader {
+public:
+    explicit PacketReader(const std::vector<std::uint8_t>& packet) : packet_(packet) {}
+    bool skip(std::uint64_t count) {
+        if (count > packet_.size() - at_) return false;
+        at_ += static_cast<std::size_t>(count);
+        return true;
+    }
+    bool read32(std::uint32_t& value) {
+        if (packet_.size() - at_ < 4) return false;
+        value = 0;
+        for (int i = 3; i >= 0; --i) value = (value << 8) | packet_[at_ + static_cast<std::size_t>(i)];
+        at_ += 4;
+        return true;
+    }
+    bool read8(std::uint8_t& value) {
+        if (at_ == packet_.size()) return false;
+        value = packet_[at_++];
+        return true;
+    }
+    std::size_t left() const { return packet_.size() - at_; }
+
+private:
+    const std::vector<std::uint8_t>& packet_;
+    std::size_t at_ = 0;
+};
+
+bool isVorbisHeader(const std::vector<std::uint8_t>& packet, std::uint8_t type) {
+    static constexpr char kVorbis[] = "vorbis";
+    if (packet.size() < 7 || packet[0] != type) return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (packet[1 + i] != static_cast<std::uint8_t>(kVorbis[i])) return false;
+    return true;
+}
+
+bool identificationIsSound(const std::vector<std::uint8_t>& packet) {
+    if (packet.size() != 30 || !isVorbisHeader(packet, 1)) return false;
+    const int shortBlock = packet[28] & 15;
+    const int longBlock = packet[28] >> 4;
+    return 6 <= shortBlock && shortBlock <= longBlock && longBlock <= 13 && (packet[29] & 1) != 0;
+}
+
+// Every length in the comment header must lie inside it. stb_vorbis trusts
+// them: a comment that cannot be allocated leaves the rest of its list unset,
+// and its clean-up then frees those unset pointers.
+bool commentsAreSound(const std::vector<std::uint8_t>& packet) {
+    if (!isVorbisHeader(packet, 3)) return false;
+    PacketReader reader(packet);
+    std::uint32_t vendorLength = 0;
+    std::uint32_t count = 0;
+    if (!reader.skip(7) || !reader.read32(vendorLength) || !reader.skip(vendorLength) || !reader.read32(count))
+        return false;
+    if (count > reader.left() / 4) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t length = 0;
+        if (!reader.read32(length) || !reader.skip(length)) return false;
+    }
+    std::uint8_t framing = 0;
+    return reader.read8(framing) && (framing & 1) != 0;
+}
+
+// Checks the two headers that come before the codebooks, on the calling side.
+bool headersAreSound(std::span<const std::uint8_t> bytes) {
+    OggPackets packets(bytes);
+    std::vector<std::uint8_t> packet;
+    if (!packets.next(packet) || !identificationIsSound(packet)) return false;
+    return packets.next(packet) && commentsAreSound(packet);
+}
+
 // The most frames a stream at this rate may hold so that neither it nor its
 // conversion to kSoundRate goes past kMaxSoundFrames.
 std::uint64_t frameLimitFor(std::uint32_t rate) {
@@ -63,6 +176,7 @@ bool decodeFrames(stb_vorbis* vorbis, Interleaved& out) {
 
 bool decodeVorbis(std::span<const std::uint8_t> bytes, Interleaved& out) {
     if (!startsWithOgg(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    if (!headersAreSound(bytes)) return false;
     int error = 0;
     std::unique_ptr<stb_vorbis, VorbisCloser> vorbis(
         stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr));

@@ -162,6 +162,52 @@ TEST(DecodeOgg, SampleRatesOutsideTheUsableRangeAreRefused) {
     }
 }
 
+void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The comment header of these files opens the second page, which starts at
+// byte 58: 27 bytes of page header, its lacing values, then 0x03 "vorbis",
+// the vendor's length and name, the comment count, each comment's length and text.
+struct CommentLayout {
+    std::size_t vendorLength, count, firstLength, framing;
+};
+
+CommentLayout commentLayout(const std::vector<std::uint8_t>& bytes) {
+    const std::size_t packet = 58 + 27 + bytes[58 + 26];
+    EXPECT_EQ(std::string(bytes.begin() + 58, bytes.begin() + 62), "OggS");
+    EXPECT_EQ(bytes[packet], 3);
+    const std::size_t vendor = bytes[packet + 7];  // the names are short: one byte holds the length
+    const std::size_t count = packet + 11 + vendor;
+    const std::size_t comment = bytes[count + 4];
+    return {packet + 7, count, count + 4, count + 8 + comment};
+}
+
+// stb_vorbis trusts these lengths; a comment it cannot allocate, followed by
+// more, makes its clean-up free pointers it never set: a crash, not a refusal.
+TEST(DecodeOgg, CommentHeadersWithLengthsPastTheirEndAreRefused) {
+    const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
+    const CommentLayout at = commentLayout(original);
+    ASSERT_EQ(original[at.framing], 1);
+    struct Patch {
+        const char* what;
+        std::size_t offset;
+        std::uint32_t value;
+    };
+    for (const Patch& patch : {Patch{"vendor length", at.vendorLength, 0xFFFFFFFFu},
+                               Patch{"comment count", at.count, 0x40000000u},
+                               Patch{"comment length", at.firstLength, 0xFFFFFFFFu},
+                               Patch{"comment length", at.firstLength, 0x01000000u}}) {
+        std::vector<std::uint8_t> bytes = original;
+        put32(bytes, patch.offset, patch.value);
+        if (patch.offset == at.firstLength) put32(bytes, at.count, 2);
+        EXPECT_TRUE(decodeOggBytes(bytes).channels.empty()) << patch.what << " " << patch.value;
+    }
+    std::vector<std::uint8_t> unframed = original;
+    unframed[at.framing] = 0;
+    EXPECT_TRUE(decodeOggBytes(unframed).channels.empty());
+}
+
 // 648 000 frames: within the limit at 8000 Hz; at 1079 Hz their conversion
 // would pass kMaxSoundFrames, at 1080 Hz it lands on it exactly.
 TEST(DecodeOgg, SoundsLongerThanTheLimitAreRefused) {
