@@ -185,6 +185,7 @@ def ending_case(reach, how):
         took = time.monotonic() - start
         check(status == 0, f"exit status {status}")
         check(took <= 1.0, f"the program took {took:.2f} s to end")
+        print(f"ended with status 0 in {took:.2f} s")
     return run
 
 
