@@ -202,6 +202,8 @@ def case_unreadable_data(args):
     with Scratch() as prefix:
         install(args, prefix)
         data = os.path.join(prefix, DATA)
+        reach = subprocess.run(as_unprivileged(["test", "-x", os.path.join(prefix, LAUNCHER)]))
+        check(reach.returncode == 0, f"the player cannot reach {prefix} at all: is the temporary folder private?")
         os.chmod(data, 0)
         probe = subprocess.run(as_unprivileged(["test", "-r", os.path.join(data, "sun.ogg")]))
         check(probe.returncode != 0, "the player can still read the sounds: the case would prove nothing")
