@@ -47,7 +47,8 @@ public:
     bool next(std::vector<std::uint8_t>& packet) {
         packet.clear();
         for (;;) {
-            if (segment_ == segmentCount_ && !nextPage()) return false;
+            while (segment_ == segmentCount_)  // a page may hold no segment at all
+                if (!nextPage()) return false;
             const std::size_t length = bytes_[lacing_ + segment_++];
             packet.insert(packet.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(body_),
                           bytes_.begin() + static_cast<std::ptrdiff_t>(body_ + length));

@@ -208,6 +208,20 @@ TEST(DecodeOgg, CommentHeadersWithLengthsPastTheirEndAreRefused) {
     EXPECT_TRUE(decodeOggBytes(unframed).channels.empty());
 }
 
+// A page may carry no segment at all; the header check must step over it
+// rather than read lacing values the page does not have.
+TEST(DecodeOgg, PagesWithoutSegmentsAreSteppedOver) {
+    const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
+    std::vector<std::uint8_t> emptyPage(27, 0);
+    const char capture[] = "OggS";
+    std::copy(capture, capture + 4, emptyPage.begin());
+    std::vector<std::uint8_t> bytes(original.begin(), original.begin() + 58);
+    bytes.insert(bytes.end(), emptyPage.begin(), emptyPage.end());
+    EXPECT_TRUE(decodeOggBytes(bytes).channels.empty());
+    bytes.insert(bytes.end(), emptyPage.begin(), emptyPage.end());
+    EXPECT_TRUE(decodeOggBytes(bytes).channels.empty());
+}
+
 // 648 000 frames: within the limit at 8000 Hz; at 1079 Hz their conversion
 // would pass kMaxSoundFrames, at 1080 Hz it lands on it exactly.
 TEST(DecodeOgg, SoundsLongerThanTheLimitAreRefused) {
