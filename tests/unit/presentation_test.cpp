@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TabOnAMultipleOfEightGivesEight", "\tc", "        c", "        c"},
         LineCase{"ControlCodesArePassedOver", std::string("a\n\x0b\x0c\x1c\x1d\x1e\x1f" "b"), "ab", "ab"},
         LineCase{"EnterAloneGivesTheEmptyLine", "", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PresentationTest, BellPausesAQuarterSecond) {
     rig.type("\a\r");

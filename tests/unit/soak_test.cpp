@@ -114,7 +114,9 @@ TEST(Soak, SixLevelsWithRandomKeysKeepEveryInvariant) {
         expectInvariants(s);
         const auto level = static_cast<std::size_t>(s.level);
         const std::uint64_t frame = ++framesInLevel[level];
-        if (frame == 1) EXPECT_EQ(sound.open - sound.pendingOneShots, 1) << "only the sun's sound stays open";
+        if (frame == 1) {
+            EXPECT_EQ(sound.open - sound.pendingOneShots, 1) << "only the sun's sound stays open";
+        }
         if (frame == 100) heapEarly[level] = mallinfo2().uordblks;
         if (frame == 179900) heapLate[level] = mallinfo2().uordblks;
     };
