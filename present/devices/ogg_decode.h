@@ -22,7 +22,8 @@ struct DecodedSound {
 };
 
 DecodedSound decodeOggBytes(std::span<const std::uint8_t> bytes);
-// Any bytes at all: an "Ogg" stream of one or two channels, a rate within
+// Any bytes at all: an Ogg Vorbis stream whose identification and comment
+// headers hold together, of one or two channels, a rate within
 // kMinSourceRate..kMaxSourceRate and at most kMaxSoundFrames before and after
 // conversion gives its samples; everything else gives no channels.
 
