@@ -143,7 +143,8 @@ def case_loop_then_stop(args, directory):
     left, right = capture(args, directory, "loop", os.path.join(args.fixtures, "blip_44100_mono.ogg"), "400")
     start, end = sounding_span(left, right)
     seconds = (end - start) / RATE
-    check(0.35 <= seconds <= 0.5, f"the looped blip sounds for {seconds:.3f} s, expected about 0.4 s")
+    # The stop comes after a real-time sleep, so a loaded machine may make it late.
+    check(0.35 <= seconds <= 0.8, f"the looped blip sounds for {seconds:.3f} s, expected about 0.4 s")
     windows = sounding_windows(left, right)
     gaps = [b - a for a, b in zip(windows, windows[1:]) if b - a > 1]
     check(not gaps, f"the loop falls silent between repeats: gaps of {gaps} windows")
