@@ -1,15 +1,39 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; fails on any failure.
+#   1. the normal build: unit, device and end-to-end tests;
+#   2. AddressSanitizer with UndefinedBehaviorSanitizer over the unit and device tests;
+#   3. ThreadSanitizer over the tests that run threads;
+#   4. a bounded fuzzing run of the sound decoder (QM_FUZZ_SECONDS, default 120).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$top/tools/install-deps.sh" test
 
-build_and_test() {  # build directory, then extra CMake arguments
+configure_and_build() {  # build directory, then extra CMake arguments
   local dir=$1; shift
-  cmake -S "$top" -B "$dir" "$@" >/dev/null
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure --timeout 900
 }
 
-build_and_test "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== normal build: every test"
+configure_and_build "$top/build"
+ctest --test-dir "$top/build" --output-on-failure --timeout 900
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_and_build "$top/build-asan" -DQM_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$top/build-asan" --output-on-failure --timeout 1800 -L 'unit|device'
+
+echo "== ThreadSanitizer"
+configure_and_build "$top/build-tsan" -DQM_SANITIZE=thread
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+"$top/build-tsan/tests/unit_tests" --gtest_brief=1 --gtest_filter='Threads*:KeyRing*:Presentation*'
+(cd "$top/tests/device" && ALSOFT_DRIVERS=null "$top/build-tsan/tests/device_tests" --gtest_brief=1 \
+  --gtest_filter='OpenAlSoundTest.*')
+unset TSAN_OPTIONS
+
+if [ -x "$top/tools/fuzz.sh" ]; then
+  echo "== fuzzing the sound decoder"
+  "$top/tools/fuzz.sh" "${QM_FUZZ_SECONDS:-120}"
+fi
+echo "== all tests passed"
