@@ -1,0 +1,71 @@
+// Every input the decoder fuzzer (tools/fuzz.sh) ever tripped on, kept in
+// tests/fuzz/regressions/ and decoded again here; run in tests/device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "present/devices/ogg_decode.h"
+
+namespace qm {
+namespace {
+
+const std::filesystem::path kRegressions = "../fuzz/regressions";
+
+std::vector<std::filesystem::path> regressionFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kRegressions))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// What the sound device relies on from any decoded file.
+void expectUsableOrNothing(const DecodedSound& sound, const std::string& name) {
+    if (sound.channels.empty()) return;
+    ASSERT_LE(sound.channels.size(), 2u) << name;
+    const std::size_t frames = sound.channels.front().size();
+    EXPECT_GT(frames, 0u) << name;
+    EXPECT_LE(frames, kMaxSoundFrames) << name;
+    for (const auto& channel : sound.channels) EXPECT_EQ(channel.size(), frames) << name;
+}
+
+TEST(FuzzRegressions, EveryKeptInputDecodesToASoundOrToNothing) {
+    const std::vector<std::filesystem::path> files = regressionFiles();
+    ASSERT_FALSE(files.empty()) << "no inputs in " << kRegressions << ": run the tests in tests/device";
+    for (const auto& file : files) {
+        const std::vector<std::uint8_t> bytes = readWholeFile(file.string());
+        ASSERT_FALSE(bytes.empty()) << file;
+        expectUsableOrNothing(decodeOggBytes(bytes), file.string());
+        expectUsableOrNothing(decodeOggFile(file.string()), file.string());
+    }
+}
+
+// The damaged streams found so far: each must silence its cue, not play noise.
+struct Refused {
+    const char* name;
+    const char* what;
+};
+
+class FuzzRegressionRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(FuzzRegressionRefused, GivesNoChannels) {
+    const std::filesystem::path file = kRegressions / GetParam().name;
+    const std::vector<std::uint8_t> bytes = readWholeFile(file.string());
+    ASSERT_FALSE(bytes.empty()) << file << ": run the tests in tests/device";
+    EXPECT_TRUE(decodeOggBytes(bytes).channels.empty()) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kept, FuzzRegressionRefused,
+    ::testing::Values(
+        Refused{"sparse_codebook_leak.ogg", "a sparse codebook with a bad length, whose list stb_vorbis leaks"},
+        Refused{"short_conversion_overflow.ogg", "a stream decoding to values beyond what a short conversion holds"},
+        Refused{"huge_codebook_slow.ogg", "a codebook of millions of entries in a 4 KB file"},
+        Refused{"lattice_power_overflow.ogg", "a lattice codebook whose power of its dimensions overflows"}),
+    [](const ::testing::TestParamInfo<Refused>& param) { return std::filesystem::path(param.param.name).stem().string(); });
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Fuzzes the sound file decoder with libFuzzer for a bounded time and fails on
+# any crash, leak, timeout or sanitizer report.
+#
+# Usage: tools/fuzz.sh [SECONDS] [shared|source]
+#   SECONDS  how long to fuzz (default 120)
+#   shared   link Debian's libstb as the game does (default)
+#   source   compile stb_vorbis from Debian's own header into the fuzzer, so that
+#            libFuzzer sees its branches and AddressSanitizer checks its memory
+# Builds into build-fuzz/; the corpus grows in build-fuzz/corpus across runs and
+# findings land in build-fuzz/artifacts/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-120}
+stb_mode=${2:-shared}
+build="$top/build-fuzz"
+mkdir -p "$build/corpus" "$build/artifacts"
+
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+       -I"$top")
+sources=("$top/tests/fuzz/decode_fuzzer.cpp" "$top/present/devices/ogg_decode.cpp")
+case $stb_mode in
+  shared) libs=($(pkg-config --libs stb speexdsp) -lm) ;;
+  source)
+    # The implementation half of Debian's stb_vorbis header, built here with the fuzzer's instrumentation.
+    printf '#include <stb/stb_vorbis.h>\n' >"$build/stb_vorbis_source.c"
+    clang -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
+      -w -c "$build/stb_vorbis_source.c" -o "$build/stb_vorbis_source.o"
+    sources+=("$build/stb_vorbis_source.o")
+    libs=($(pkg-config --libs speexdsp) -lm) ;;
+  *) echo "usage: $0 [SECONDS] [shared|source]" >&2; exit 2 ;;
+esac
+fuzzer="$build/decode_fuzzer_$stb_mode"
+clang++ "${flags[@]}" "${sources[@]}" "${libs[@]}" -o "$fuzzer"
+
+# Seeds: the game's own sounds, the decoder's fixtures and every kept finding.
+seeds="$build/seeds"
+rm -rf "$seeds" && mkdir -p "$seeds"
+cp "$top"/sounds/*.ogg "$seeds"/
+for file in "$top"/tests/device/fixtures/*.ogg "$top"/tests/fuzz/regressions/*; do
+  [ -f "$file" ] && cp "$file" "$seeds/fixture_$(basename "$file")"
+done
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+"$fuzzer" "$build/corpus" "$seeds" \
+  -max_len=65536 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
+  -artifact_prefix="$build/artifacts/" -print_final_stats=1
