@@ -116,7 +116,7 @@ void runPollWindow(GameState& s, Layer& layer) {
     } while (s.pollCount != 0);
 }
 
-FrameOutcome runFrame(GameState& s, Layer& layer) {
+FrameOutcome runFrameWithoutPolls(GameState& s, Layer& layer) {
     layer.presentFrame();
     layer.clearScreen();
     drawReadout(s, layer);
@@ -135,8 +135,13 @@ FrameOutcome runFrame(GameState& s, Layer& layer) {
     }
     if (advanceCountdown(s)) return FrameOutcome::LevelComplete;
     if (checkSunContact(s, layer)) return FrameOutcome::Killed;
-    runPollWindow(s, layer);
     return FrameOutcome::Continue;
+}
+
+FrameOutcome runFrame(GameState& s, Layer& layer) {
+    const FrameOutcome outcome = runFrameWithoutPolls(s, layer);
+    if (outcome == FrameOutcome::Continue) runPollWindow(s, layer);
+    return outcome;
 }
 
 void runGame(GameState& s, Layer& layer) {

@@ -13,5 +13,7 @@ enum class FrameOutcome { Continue, LevelComplete, Killed };
 
 FrameOutcome runFrame(GameState& s, Layer& layer);
 // One frame of play, its steps in their fixed order.
+FrameOutcome runFrameWithoutPolls(GameState& s, Layer& layer);
+// Every step of a frame up to the poll window, which a frame that goes on runs next.
 
 }  // namespace qm
