@@ -1,0 +1,101 @@
+#include "bench_rig.h"
+
+#include <thread>
+
+#include "game/steps.h"
+
+namespace qm::bench {
+
+void CopyingDisplay::show(const Page& page) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        handedOver_ = page;
+    }
+    waiting_.store(true, std::memory_order_release);
+}
+
+bool CopyingDisplay::takeShown(Page& into) {
+    if (!waiting_.exchange(false, std::memory_order_acq_rel)) return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    into = handedOver_;
+    return true;
+}
+
+DisplaySide::DisplaySide(CopyingDisplay& display, Upload upload) : display_(display), upload_(upload) {}
+
+void DisplaySide::pass() {
+    if (!display_.takeShown(latest_)) return;
+    const std::uint32_t* texels = converter_.convertIfChanged(latest_);
+    if (texels == nullptr) return;
+    if (upload_ != nullptr) upload_(texels);
+    ++uploads_;
+}
+
+FrameRig::FrameRig() {
+    layer.openScreen();
+    // The background thread shows the page until the first frame is handed over.
+    std::thread background([this] {
+        while (layer.autoDisplay() != AutoDisplay::Off) {
+            layer.backgroundPass();
+            host.sleepMs(1);
+        }
+    });
+    layer.presentFrame();
+    background.join();
+}
+
+GameState normalFrameScene() {
+    GameState s;
+    s.level = 1;
+    s.sunStepPeriod = levelRow(1).sunStepPeriod;
+    s.timeLeft = 250;
+    s.scanEnabled = 1;
+    s.scannerPresent = 0;
+    s.scannerRooms = {Room{5, 5}, Room{2, 7}, Room{14, 3}};
+    s.scannerX = 200;
+    s.scannerY = 40;
+    s.playerRoomX = 5;
+    s.playerRoomY = 5;
+    s.playerX = 160;
+    s.playerY = 100;
+    s.sunRoomX = 5;
+    s.sunRoomY = 5;
+    s.sunX = 70;
+    s.sunY = 60;
+    s.sunContact = 1;  // contact began in an earlier frame: no sound call in this one
+    s.wormholeRoomA = Room{5, 5};
+    s.wormholeRoomB = Room{9, 3};
+    s.wormholeX = 250;
+    s.wormholeY = 150;
+    return s;
+}
+
+GameState crossingFrameScene() {
+    GameState s = normalFrameScene();
+    s.playerX = 360;
+    return s;
+}
+
+FrameOutcome frameWithoutPolls(GameState& s, Layer& layer) {
+    layer.presentFrame();
+    layer.clearScreen();
+    drawReadout(s, layer);
+    drawCross(s, layer);
+    checkScannerRooms(s, layer);
+    tickSun(s);
+    drawSunCircle(s, layer);
+    moveSun(s, layer);
+    checkWormholes(s, layer);
+    tickExitCue(s, layer);
+    if (crossPlayerEdge(s)) {
+        drawStarField(s, layer);
+    } else {
+        crossSunEdges(s);
+        wrapRooms(s);
+    }
+    if (advanceCountdown(s)) return FrameOutcome::LevelComplete;
+    if (checkSunContact(s, layer)) return FrameOutcome::Killed;
+    return FrameOutcome::Continue;
+}
+
+}  // namespace qm::bench

@@ -1,0 +1,26 @@
+#pragma once
+// The benchmarks of the frame, the poll window, the cues and the display side,
+// and the baselines each is compared with in the same run.
+
+#include <string>
+#include <vector>
+
+#include "bench_rig.h"
+
+namespace qm::bench {
+
+FrameRig& sharedRig();
+// One rig for the whole program: made on first use, on the calling thread.
+
+void registerFrameBenchmarks();
+// frame/normal and frame/crossing, and baseline/page_clear_and_copy.
+void registerPollBenchmarks();
+// poll/window and poll/1000_pollKey, and baseline/1000_sched_yield.
+std::vector<std::string> registerCueBenchmarks();
+// cue/decode/NAME and baseline/cue_read/NAME for each shipped cue; returns the names.
+void registerDisplayBenchmarks();
+// display/convert and display/unchanged_check, and their baselines of plain copies.
+bool registerUploadBenchmark();
+// display/upload under a hidden GLUT window; false, and nothing registered, without an X display.
+
+}  // namespace qm::bench

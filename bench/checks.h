@@ -1,0 +1,11 @@
+#pragma once
+// The checks the benchmark program makes before it times anything.
+
+namespace qm::bench {
+
+bool checkFramesAllocateNothing();
+// Whole frames (polls included) of both scenes: no heap allocation on the game's thread.
+bool checkUnchangedPageConvertsNothing();
+// Frames of an unchanged scene: the display side converts and uploads its page once, then nothing.
+
+}  // namespace qm::bench

@@ -1,0 +1,52 @@
+// One frame's work without its polls, through the real presentation layer,
+// against clearing and copying a page with nothing else.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "benchmarks.h"
+
+namespace qm::bench {
+
+namespace {
+
+void frame(benchmark::State& state, GameState (*scene)()) {
+    FrameRig& rig = sharedRig();
+    const GameState start = scene();
+    GameState s = start;
+    for (auto _ : state) {
+        s = start;  // the same frame every time: nothing moves on between iterations
+        benchmark::DoNotOptimize(frameWithoutPolls(s, rig.layer));
+    }
+}
+
+// Both pages escape to the optimiser on every pass: a copy nobody reads is
+// otherwise dropped, and the baseline would time the clear alone.
+void pageClearAndCopy(benchmark::State& state) {
+    static Page page;
+    static Page copy;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page.pixels.data());
+        benchmark::DoNotOptimize(copy.pixels.data());
+        std::memset(page.pixels.data(), 0, page.pixels.size());
+        benchmark::ClobberMemory();
+        std::memcpy(copy.pixels.data(), page.pixels.data(), page.pixels.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+FrameRig& sharedRig() {
+    static FrameRig rig;
+    return rig;
+}
+
+void registerFrameBenchmarks() {
+    benchmark::RegisterBenchmark("baseline/page_clear_and_copy", pageClearAndCopy);
+    benchmark::RegisterBenchmark("frame/normal", frame, normalFrameScene);
+    benchmark::RegisterBenchmark("frame/crossing", frame, crossingFrameScene);
+}
+
+}  // namespace qm::bench

@@ -1,0 +1,11 @@
+#pragma once
+// The benchmark program's own global operator new, counting per thread.
+
+#include <cstdint>
+
+namespace qm::bench {
+
+std::uint64_t heapAllocationsOnThisThread();
+// Every operator new (all its forms) the calling thread has made since it started.
+
+}  // namespace qm::bench

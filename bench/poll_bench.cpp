@@ -1,0 +1,42 @@
+// The poll window on an empty key ring with the real yield, against the bare yields.
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include "benchmarks.h"
+#include "game/steps.h"
+
+namespace qm::bench {
+
+namespace {
+
+constexpr int pollsPerWindow = 1000;
+
+void pollWindow(benchmark::State& state) {
+    FrameRig& rig = sharedRig();
+    GameState s = normalFrameScene();
+    for (auto _ : state) runPollWindow(s, rig.layer);
+}
+
+void thousandPollKeys(benchmark::State& state) {
+    FrameRig& rig = sharedRig();
+    for (auto _ : state) {
+        for (int poll = 0; poll < pollsPerWindow; ++poll) benchmark::DoNotOptimize(rig.layer.pollKey());
+    }
+}
+
+void thousandYields(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int poll = 0; poll < pollsPerWindow; ++poll) benchmark::DoNotOptimize(sched_yield());
+    }
+}
+
+}  // namespace
+
+void registerPollBenchmarks() {
+    benchmark::RegisterBenchmark("baseline/1000_sched_yield", thousandYields);
+    benchmark::RegisterBenchmark("poll/window", pollWindow);
+    benchmark::RegisterBenchmark("poll/1000_pollKey", thousandPollKeys);
+}
+
+}  // namespace qm::bench

@@ -1,0 +1,76 @@
+#include "ratio_report.h"
+
+#include <cstdio>
+
+namespace qm::bench {
+
+namespace {
+
+double toMicros(double adjusted, benchmark::TimeUnit unit) {
+    return adjusted / benchmark::GetTimeUnitMultiplier(unit) * 1e6;
+}
+
+Timing timingOf(const benchmark::BenchmarkReporter::Run& run) {
+    return Timing{toMicros(run.GetAdjustedCPUTime(), run.time_unit), toMicros(run.GetAdjustedRealTime(), run.time_unit)};
+}
+
+}  // namespace
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+        const bool aggregate = run.run_type == Run::RT_Aggregate;
+        // Of the aggregates only the median, which the ratios use, and the
+        // spread, which tells how far to trust it.
+        if (!aggregate || run.aggregate_name == "median" || run.aggregate_name == "cv") shown.push_back(run);
+        if (run.error_occurred) continue;
+        const std::string& name = run.run_name.function_name;
+        if (!aggregate) {
+            singles_[name] = timingOf(run);
+        } else if (run.aggregate_name == "median") {
+            medians_[name] = timingOf(run);
+        }
+    }
+    ConsoleReporter::ReportRuns(shown);
+}
+
+bool RatioReporter::lookUp(const std::string& name, Timing& timing) const {
+    if (auto median = medians_.find(name); median != medians_.end()) {
+        timing = median->second;
+        return true;
+    }
+    if (auto single = singles_.find(name); single != singles_.end()) {
+        timing = single->second;
+        return true;
+    }
+    return false;
+}
+
+bool RatioReporter::printRatios(const std::vector<Comparison>& comparisons) const {
+    bool allMet = true;
+    std::printf("\nRatios to baselines timed in this run: CPU time of the benchmark's thread per iteration%s;\n"
+                "real time beside it (on a busy machine it also counts other processes' turns).\n",
+                medians_.empty() ? "" : ", medians of the repetitions");
+    std::printf("  %-26s %11s %8s   %-30s %11s %8s\n", "benchmark", "CPU", "ratio", "baseline", "CPU", "real");
+    for (const Comparison& c : comparisons) {
+        Timing subject;
+        Timing baseline;
+        if (!lookUp(c.subject, subject) || !lookUp(c.baseline, baseline)) continue;
+        const double ratio = subject.cpu / baseline.cpu;
+        char goal[64] = "";
+        if (c.maxRatio > 0) {
+            const bool met = ratio <= c.maxRatio;
+            allMet = allMet && met;
+            std::snprintf(goal, sizeof goal, "goal <= %.1f x: %s", c.maxRatio, met ? "met" : "MISSED");
+        } else if (c.maxMicros > 0) {
+            const bool met = subject.cpu < c.maxMicros;
+            allMet = allMet && met;
+            std::snprintf(goal, sizeof goal, "goal < %.0f us: %s", c.maxMicros, met ? "met" : "MISSED");
+        }
+        std::printf("  %-26s %8.2f us %6.2f x   %-30s %8.2f us %6.2f x  %s\n", c.subject.c_str(), subject.cpu, ratio,
+                    c.baseline.c_str(), baseline.cpu, subject.real / baseline.real, goal);
+    }
+    return allMet;
+}
+
+}  // namespace qm::bench

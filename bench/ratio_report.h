@@ -1,0 +1,43 @@
+#pragma once
+// The console report, plus each benchmark's ratio to its baseline from the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qm::bench {
+
+struct Comparison {
+    std::string subject;
+    std::string baseline;
+    double maxRatio = 0;   // the goal as a multiple of the baseline; 0 when there is none
+    double maxMicros = 0;  // the goal as a time per iteration; 0 when there is none
+};
+
+// A benchmark's time per iteration in microseconds: the medians of the
+// repetitions when there are several, else the one run.
+struct Timing {
+    double cpu = 0;
+    double real = 0;
+};
+
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    // Keeps each benchmark's times per iteration, then prints them as the console
+    // reporter does, leaving out the aggregates other than the median and cv.
+
+    bool printRatios(const std::vector<Comparison>& comparisons) const;
+    // One line per comparison whose two sides both ran, judged on the thread's
+    // CPU time, with the real-time ratio beside it; false when a goal was missed.
+
+private:
+    bool lookUp(const std::string& name, Timing& timing) const;
+
+    std::map<std::string, Timing> medians_;
+    std::map<std::string, Timing> singles_;
+};
+
+}  // namespace qm::bench

@@ -1,0 +1,10 @@
+#pragma once
+// Whether an X display can be opened, asked apart from the rest of the program
+// because Xlib's names and macros (Display, Bool, None) collide with ours.
+
+namespace qm::bench {
+
+bool xDisplayReachable();
+// True when DISPLAY is set and Xlib can open it.
+
+}  // namespace qm::bench
