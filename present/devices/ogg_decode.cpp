@@ -2,10 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #define STB_VORBIS_HEADER_ONLY
@@ -14,6 +19,9 @@
 
 namespace qm {
 namespace {
+
+// Ample for any stream of one or two channels: the game's own sounds need under 200 KB.
+constexpr std::size_t kDecoderArenaBytes = 4u << 20;
 
 struct Interleaved {
     std::vector<std::int16_t> samples;
@@ -142,12 +150,120 @@ bool commentsAreSound(const std::vector<std::uint8_t>& packet) {
     return reader.read8(framing) && (framing & 1) != 0;
 }
 
-// Checks the two headers that come before the codebooks, on the calling side.
+// A packet's bits in the order Vorbis packs them, least significant bit first.
+class BitReader {
+public:
+    explicit BitReader(const std::vector<std::uint8_t>& packet) : packet_(packet) {}
+    // The next `count` bits, at most 32; false once the packet would run out.
+    bool read(int count, std::uint32_t& value) {
+        if (!has(static_cast<std::uint64_t>(count))) return false;
+        value = 0;
+        for (int i = 0; i < count; ++i, ++at_)
+            value |= static_cast<std::uint32_t>((packet_[at_ / 8] >> (at_ % 8)) & 1u) << i;
+        return true;
+    }
+    bool skip(std::uint64_t count) {
+        if (!has(count)) return false;
+        at_ += count;
+        return true;
+    }
+
+private:
+    bool has(std::uint64_t count) const { return count <= packet_.size() * 8 - at_; }
+    const std::vector<std::uint8_t>& packet_;
+    std::uint64_t at_ = 0;
+};
+
+int bitsToHold(std::uint32_t value) { return static_cast<int>(std::bit_width(value)); }
+
+// The codeword lengths of a codebook, only stepped over.
+bool skipCodewordLengths(BitReader& bits, std::uint32_t entries) {
+    std::uint32_t flag = 0;
+    std::uint32_t value = 0;
+    if (!bits.read(1, flag)) return false;
+    if (flag != 0) {  // ordered: runs of entries of rising length
+        if (!bits.read(5, value)) return false;
+        std::uint32_t length = value + 1;
+        for (std::uint32_t entry = 0; entry < entries; ++length) {
+            if (!bits.read(bitsToHold(entries - entry), value) || length >= 32 || value > entries - entry)
+                return false;
+            entry += value;
+        }
+        return true;
+    }
+    std::uint32_t sparse = 0;
+    if (!bits.read(1, sparse)) return false;
+    for (std::uint32_t entry = 0; entry < entries; ++entry) {
+        std::uint32_t present = 1;
+        if (sparse != 0 && !bits.read(1, present)) return false;
+        if (present != 0 && !bits.read(5, value)) return false;
+    }
+    return true;
+}
+
+// The number of values of a lookup of type 1, worked out step for step as
+// stb_vorbis does, floats and rounding alike: the largest root whose power of
+// the dimensions stays within the entries. None when stb_vorbis would reject
+// the codebook, or when one of its powers would overflow the int it is cast to.
+std::optional<std::uint32_t> latticeValues(std::uint32_t entries, std::uint32_t dimensions) {
+    constexpr double kIntLimit = 2147483648.0;
+    const auto power = [dimensions](std::uint32_t base) {
+        return std::pow(static_cast<double>(static_cast<float>(base)), static_cast<double>(dimensions));
+    };
+    const auto logOfEntries = static_cast<float>(std::log(static_cast<double>(static_cast<float>(entries))));
+    auto root = static_cast<std::uint32_t>(
+        std::floor(std::exp(static_cast<double>(logOfEntries / static_cast<float>(dimensions)))));
+    if (power(root + 1) >= kIntLimit) return std::nullopt;
+    if (std::floor(power(root + 1)) <= entries) ++root;
+    if (power(root + 1) <= entries || std::floor(power(root)) > entries) return std::nullopt;
+    return root;
+}
+
+// stb_vorbis sizes a codebook's values with int arithmetic: entries times
+// dimensions, the lattice root by a power in floats, and byte counts that it
+// truncates to an int. Codebooks of real encoders hold a few thousand values;
+// this bound keeps every one of those figures far inside an int.
+constexpr std::uint64_t kMaxCodebookValues = 1u << 20;
+
+bool codebookIsSound(BitReader& bits) {
+    std::uint32_t sync = 0;
+    std::uint32_t dimensions = 0;
+    std::uint32_t entries = 0;
+    std::uint32_t lookup = 0;
+    if (!bits.read(24, sync) || sync != 0x564342 || !bits.read(16, dimensions) || !bits.read(24, entries))
+        return false;
+    if (dimensions == 0 || std::uint64_t{entries} * dimensions > kMaxCodebookValues) return false;
+    if (!skipCodewordLengths(bits, entries) || !bits.read(4, lookup) || lookup > 2) return false;
+    if (lookup == 0) return true;
+    std::uint32_t valueBits = 0;
+    if (!bits.skip(64) || !bits.read(4, valueBits) || !bits.skip(1)) return false;
+    std::uint64_t values = std::uint64_t{entries} * dimensions;
+    if (lookup == 1) {
+        const std::optional<std::uint32_t> lattice = latticeValues(entries, dimensions);
+        if (!lattice) return false;
+        values = *lattice;
+    }
+    return bits.skip(values * (valueBits + 1));
+}
+
+// The codebooks that open the setup header, where stb_vorbis trusts sizes most.
+bool codebooksAreSound(const std::vector<std::uint8_t>& packet) {
+    if (!isVorbisHeader(packet, 5)) return false;
+    BitReader bits(packet);
+    std::uint32_t count = 0;
+    if (!bits.skip(7 * 8) || !bits.read(8, count)) return false;
+    for (std::uint32_t book = 0; book <= count; ++book)
+        if (!codebookIsSound(bits)) return false;
+    return true;
+}
+
+// Checks the headers up to the codebooks, on the calling side.
 bool headersAreSound(std::span<const std::uint8_t> bytes) {
     OggPackets packets(bytes);
     std::vector<std::uint8_t> packet;
     if (!packets.next(packet) || !identificationIsSound(packet)) return false;
-    return packets.next(packet) && commentsAreSound(packet);
+    if (!packets.next(packet) || !commentsAreSound(packet)) return false;
+    return packets.next(packet) && codebooksAreSound(packet);
 }
 
 // The most frames a stream at this rate may hold so that neither it nor its
@@ -157,18 +273,32 @@ std::uint64_t frameLimitFor(std::uint32_t rate) {
     return scaled < kMaxSoundFrames ? scaled : kMaxSoundFrames;
 }
 
+// One decoded value as a 16-bit sample, rounded the way stb_vorbis rounds (a
+// float addition that leaves the integer in the low bits), so a sound stream
+// gives the very samples it always gave. A damaged stream can decode to values
+// far outside -1..1, or to NaN, on which stb_vorbis's own conversion to shorts
+// overflows an int; clamping first keeps the arithmetic in range.
+std::int16_t toSample(float value) {
+    constexpr float kRoundingMagic = 1.5f * (1 << 8) + 0.5f / (1 << 15);
+    constexpr std::int32_t kMagicBits = ((150 - 15) << 23) + (1 << 22);
+    if (std::isnan(value)) return 0;
+    const float shifted = std::clamp(value, -1.0f, 1.0f) + kRoundingMagic;
+    const std::int32_t sample = std::bit_cast<std::int32_t>(shifted) - kMagicBits;
+    return static_cast<std::int16_t>(std::clamp(sample, -32768, 32767));
+}
+
 // Decodes frame by frame so that a stream claiming to be endless stops at the
 // limit instead of eating memory; stb_vorbis_decode_memory has no such bound.
 bool decodeFrames(stb_vorbis* vorbis, Interleaved& out) {
     constexpr int kChunkFrames = 4096;
-    std::array<short, kChunkFrames * 2> chunk{};
-    const int shortsPerCall = kChunkFrames * out.channels;
+    std::array<float, kChunkFrames * 2> chunk{};
+    const int floatsPerCall = kChunkFrames * out.channels;
     const std::uint64_t limit = frameLimitFor(out.rate);
     for (;;) {
-        const int got = stb_vorbis_get_samples_short_interleaved(vorbis, out.channels, chunk.data(), shortsPerCall);
+        const int got = stb_vorbis_get_samples_float_interleaved(vorbis, out.channels, chunk.data(), floatsPerCall);
         if (got <= 0) break;
         if (out.frames + static_cast<std::uint64_t>(got) > limit) return false;
-        out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + got * out.channels);
+        std::transform(chunk.begin(), chunk.begin() + got * out.channels, std::back_inserter(out.samples), toSample);
         out.frames += static_cast<std::uint64_t>(got);
     }
     // A stream cut short or damaged midway only ends early; the error tells it apart.
@@ -178,9 +308,15 @@ bool decodeFrames(stb_vorbis* vorbis, Interleaved& out) {
 bool decodeVorbis(std::span<const std::uint8_t> bytes, Interleaved& out) {
     if (!startsWithOgg(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
     if (!headersAreSound(bytes)) return false;
+    // All of stb_vorbis's memory comes from this one arena, freed here whatever
+    // happens: its setup leaks what it allocated when a codebook turns out bad,
+    // a crafted header cannot make it allocate past the arena, and its scratch
+    // space during decoding comes from here rather than from alloca.
+    const auto arena = std::make_unique_for_overwrite<char[]>(kDecoderArenaBytes);
+    const stb_vorbis_alloc arenaSpan{arena.get(), static_cast<int>(kDecoderArenaBytes)};
     int error = 0;
     std::unique_ptr<stb_vorbis, VorbisCloser> vorbis(
-        stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr));
+        stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, &arenaSpan));
     if (!vorbis) return false;
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
     if (info.channels < 1 || info.channels > 2) return false;
