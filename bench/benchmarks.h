@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "bench_rig.h"
+#include "ratio_report.h"
 
 namespace qm::bench {
+
 
 FrameRig& sharedRig();
 // One rig for the whole program: made on first use, on the calling thread.

@@ -38,9 +38,10 @@ std::vector<std::string> registerCueBenchmarks() {
     std::vector<std::string> names;
     for (const auto& file : files) {
         const std::string name = file.filename().string();
-        benchmark::RegisterBenchmark(("baseline/cue_read/" + name).c_str(), readCue, file.string())
+        const std::string path = file.string();
+        withMinimum(benchmark::RegisterBenchmark(("baseline/cue_read/" + name).c_str(), readCue, path))
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("cue/decode/" + name).c_str(), decodeCue, file.string())
+        withMinimum(benchmark::RegisterBenchmark(("cue/decode/" + name).c_str(), decodeCue, path))
             ->Unit(benchmark::kMicrosecond);
         names.push_back(name);
     }

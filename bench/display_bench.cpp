@@ -68,11 +68,12 @@ void copyBytes(benchmark::State& state, std::size_t bytes) {
 
 void registerDisplayBenchmarks() {
     const auto rgbaBytes = static_cast<std::size_t>(pageSize) * 4;
-    benchmark::RegisterBenchmark("baseline/page_copy", copyBytes, static_cast<std::size_t>(pageSize));
-    benchmark::RegisterBenchmark("baseline/rgba_page_copy", copyBytes, rgbaBytes);
-    benchmark::RegisterBenchmark("display/unchanged_check", unchangedCheck);
-    benchmark::RegisterBenchmark("display/convert", convert);
-    benchmark::RegisterBenchmark("display/convert_if_changed", convertIfChanged);
+    const auto pageBytes = static_cast<std::size_t>(pageSize);
+    withMinimum(benchmark::RegisterBenchmark("baseline/page_copy", copyBytes, pageBytes));
+    withMinimum(benchmark::RegisterBenchmark("baseline/rgba_page_copy", copyBytes, rgbaBytes));
+    withMinimum(benchmark::RegisterBenchmark("display/unchanged_check", unchangedCheck));
+    withMinimum(benchmark::RegisterBenchmark("display/convert", convert));
+    withMinimum(benchmark::RegisterBenchmark("display/convert_if_changed", convertIfChanged));
 }
 
 }  // namespace qm::bench

@@ -44,9 +44,9 @@ FrameRig& sharedRig() {
 }
 
 void registerFrameBenchmarks() {
-    benchmark::RegisterBenchmark("baseline/page_clear_and_copy", pageClearAndCopy);
-    benchmark::RegisterBenchmark("frame/normal", frame, normalFrameScene);
-    benchmark::RegisterBenchmark("frame/crossing", frame, crossingFrameScene);
+    withMinimum(benchmark::RegisterBenchmark("baseline/page_clear_and_copy", pageClearAndCopy));
+    withMinimum(benchmark::RegisterBenchmark("frame/normal", frame, normalFrameScene));
+    withMinimum(benchmark::RegisterBenchmark("frame/crossing", frame, crossingFrameScene));
 }
 
 }  // namespace qm::bench

@@ -34,9 +34,9 @@ void thousandYields(benchmark::State& state) {
 }  // namespace
 
 void registerPollBenchmarks() {
-    benchmark::RegisterBenchmark("baseline/1000_sched_yield", thousandYields);
-    benchmark::RegisterBenchmark("poll/window", pollWindow);
-    benchmark::RegisterBenchmark("poll/1000_pollKey", thousandPollKeys);
+    withMinimum(benchmark::RegisterBenchmark("baseline/1000_sched_yield", thousandYields));
+    withMinimum(benchmark::RegisterBenchmark("poll/window", pollWindow));
+    withMinimum(benchmark::RegisterBenchmark("poll/1000_pollKey", thousandPollKeys));
 }
 
 }  // namespace qm::bench

@@ -1,5 +1,6 @@
 #include "ratio_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qm::bench {
@@ -16,27 +17,34 @@ Timing timingOf(const benchmark::BenchmarkReporter::Run& run) {
 
 }  // namespace
 
+benchmark::internal::Benchmark* withMinimum(benchmark::internal::Benchmark* benchmark) {
+    return benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+    });
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     std::vector<Run> shown;
     for (const Run& run : runs) {
         const bool aggregate = run.run_type == Run::RT_Aggregate;
-        // Of the aggregates only the median, which the ratios use, and the
-        // spread, which tells how far to trust it.
-        if (!aggregate || run.aggregate_name == "median" || run.aggregate_name == "cv") shown.push_back(run);
+        // Of the aggregates only the minimum, which the ratios use, the median,
+        // and the spread, which tells how far to trust either.
+        const std::string& kind = run.aggregate_name;
+        if (!aggregate || kind == "min" || kind == "median" || kind == "cv") shown.push_back(run);
         if (run.error_occurred) continue;
         const std::string& name = run.run_name.function_name;
         if (!aggregate) {
             singles_[name] = timingOf(run);
-        } else if (run.aggregate_name == "median") {
-            medians_[name] = timingOf(run);
+        } else if (kind == "min") {
+            minimums_[name] = timingOf(run);
         }
     }
     ConsoleReporter::ReportRuns(shown);
 }
 
 bool RatioReporter::lookUp(const std::string& name, Timing& timing) const {
-    if (auto median = medians_.find(name); median != medians_.end()) {
-        timing = median->second;
+    if (auto minimum = minimums_.find(name); minimum != minimums_.end()) {
+        timing = minimum->second;
         return true;
     }
     if (auto single = singles_.find(name); single != singles_.end()) {
@@ -50,7 +58,7 @@ bool RatioReporter::printRatios(const std::vector<Comparison>& comparisons) cons
     bool allMet = true;
     std::printf("\nRatios to baselines timed in this run: CPU time of the benchmark's thread per iteration%s;\n"
                 "real time beside it (on a busy machine it also counts other processes' turns).\n",
-                medians_.empty() ? "" : ", medians of the repetitions");
+                minimums_.empty() ? "" : ", fastest of the repetitions");
     std::printf("  %-26s %11s %8s   %-30s %11s %8s\n", "benchmark", "CPU", "ratio", "baseline", "CPU", "real");
     for (const Comparison& c : comparisons) {
         Timing subject;

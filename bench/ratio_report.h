@@ -9,6 +9,10 @@
 
 namespace qm::bench {
 
+benchmark::internal::Benchmark* withMinimum(benchmark::internal::Benchmark* benchmark);
+// Adds the fastest repetition to the aggregates: the ratios compare minimums,
+// the least disturbed by whatever else the machine is running.
+
 struct Comparison {
     std::string subject;
     std::string baseline;
@@ -16,7 +20,7 @@ struct Comparison {
     double maxMicros = 0;  // the goal as a time per iteration; 0 when there is none
 };
 
-// A benchmark's time per iteration in microseconds: the medians of the
+// A benchmark's time per iteration in microseconds: the fastest of the
 // repetitions when there are several, else the one run.
 struct Timing {
     double cpu = 0;
@@ -27,7 +31,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
     // Keeps each benchmark's times per iteration, then prints them as the console
-    // reporter does, leaving out the aggregates other than the median and cv.
+    // reporter does, leaving out the aggregates other than min, median and cv.
 
     bool printRatios(const std::vector<Comparison>& comparisons) const;
     // One line per comparison whose two sides both ran, judged on the thread's
@@ -36,7 +40,7 @@ public:
 private:
     bool lookUp(const std::string& name, Timing& timing) const;
 
-    std::map<std::string, Timing> medians_;
+    std::map<std::string, Timing> minimums_;
     std::map<std::string, Timing> singles_;
 };
 

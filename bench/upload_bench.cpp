@@ -65,7 +65,7 @@ bool registerUploadBenchmark() {
     // glutInit ends the process when it cannot open the display, so ask first.
     if (!xDisplayReachable()) return false;
     openHiddenContext();
-    benchmark::RegisterBenchmark("display/upload", uploadPage);
+    withMinimum(benchmark::RegisterBenchmark("display/upload", uploadPage));
     return true;
 }
 

@@ -44,6 +44,7 @@ else
 fi
 
 # Repetitions run in random interleaving order, so that a burst of load from
-# elsewhere falls on a benchmark and its baseline alike; the ratios use medians.
-"$build/bench/benchmarks" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_display_aggregates_only=true "$@"
+# elsewhere falls on a benchmark and its baseline alike; the ratios compare
+# the fastest repetitions.
+"$build/bench/benchmarks" --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 --benchmark_display_aggregates_only=true "$@"
