@@ -76,26 +76,4 @@ GameState crossingFrameScene() {
     return s;
 }
 
-FrameOutcome frameWithoutPolls(GameState& s, Layer& layer) {
-    layer.presentFrame();
-    layer.clearScreen();
-    drawReadout(s, layer);
-    drawCross(s, layer);
-    checkScannerRooms(s, layer);
-    tickSun(s);
-    drawSunCircle(s, layer);
-    moveSun(s, layer);
-    checkWormholes(s, layer);
-    tickExitCue(s, layer);
-    if (crossPlayerEdge(s)) {
-        drawStarField(s, layer);
-    } else {
-        crossSunEdges(s);
-        wrapRooms(s);
-    }
-    if (advanceCountdown(s)) return FrameOutcome::LevelComplete;
-    if (checkSunContact(s, layer)) return FrameOutcome::Killed;
-    return FrameOutcome::Continue;
-}
-
 }  // namespace qm::bench

@@ -77,7 +77,5 @@ GameState normalFrameScene();
 // Read-out with the scanner taken, the cross, and the sun and a wormhole mouth in the player's room.
 GameState crossingFrameScene();
 // The same scene with the player just past the right edge: the frame draws the star field.
-FrameOutcome frameWithoutPolls(GameState& s, Layer& layer);
-// runFrame's steps in its order, all but the poll window.
 
 }  // namespace qm::bench

@@ -59,7 +59,7 @@ bool checkUnchangedPageConvertsNothing() {
     GameState s = start;
     auto frameAndPass = [&] {
         s = start;
-        frameWithoutPolls(s, rig.layer);
+        runFrameWithoutPolls(s, rig.layer);
         side.pass();
     };
     frameAndPass();

@@ -17,7 +17,7 @@ const Page& scenePage() {
     static const Page page = [] {
         FrameRig& rig = sharedRig();
         GameState s = normalFrameScene();
-        frameWithoutPolls(s, rig.layer);
+        runFrameWithoutPolls(s, rig.layer);
         return rig.layer.page();
     }();
     return page;

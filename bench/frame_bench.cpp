@@ -17,7 +17,7 @@ void frame(benchmark::State& state, GameState (*scene)()) {
     GameState s = start;
     for (auto _ : state) {
         s = start;  // the same frame every time: nothing moves on between iterations
-        benchmark::DoNotOptimize(frameWithoutPolls(s, rig.layer));
+        benchmark::DoNotOptimize(runFrameWithoutPolls(s, rig.layer));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 
 namespace qm {
 
@@ -64,6 +65,20 @@ std::string fixedText(double value, const Scientific& parts) {
 }  // namespace
 
 std::string formatNumber(float value) {
+    // A whole number below 10^7 reads as its digits after the sign or space:
+    // the read-out's every number, spelt without the C library's formatting.
+    if (value != 0 && std::fabs(value) < 1e7f && value == std::trunc(value)) {
+        char text[12];
+        char* const end = text + sizeof text;
+        char* at = end;
+        auto magnitude = static_cast<std::uint32_t>(std::fabs(value));
+        do {
+            *--at = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        *--at = value < 0 ? '-' : ' ';
+        return std::string(at, static_cast<std::size_t>(end - at));
+    }
     const double wide = value;
     if (!std::isfinite(wide)) {
         // the game never shows one; keep the C library's spelling

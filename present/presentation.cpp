@@ -104,7 +104,15 @@ std::string Presentation::readLine() {
 void Presentation::endProgram() { throw ProgramEnd{}; }
 
 int Presentation::reseededDraw(int n) {
-    return generator_.draw(n, clockSeconds(clock_, host_.elapsedMs()));
+    // The star field draws 1022 times in a frame, mostly within one millisecond:
+    // the clock is still read for every draw, its conversion only when it moved.
+    const std::uint32_t now = host_.elapsedMs();
+    if (!seedKnown_ || now != seedMs_) {
+        seedSeconds_ = clockSeconds(clock_, now);
+        seedMs_ = now;
+        seedKnown_ = true;
+    }
+    return generator_.draw(n, seedSeconds_);
 }
 
 void Presentation::drawLine(float x1, float y1, float x2, float y2, int colour) {

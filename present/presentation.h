@@ -87,6 +87,9 @@ private:
     SoundCues& sound_;
     ClockReference clock_;
     Generator generator_;
+    bool seedKnown_ = false;  // game's thread: clockSeconds of the counter reading seedMs_
+    std::uint32_t seedMs_ = 0;
+    double seedSeconds_ = 0;
 
     Page page_;
     TextGrid text_{page_};

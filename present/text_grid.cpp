@@ -1,6 +1,7 @@
 #include "text_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qm {
@@ -10,6 +11,16 @@ namespace {
 constexpr int cellSize = 8;
 constexpr std::uint8_t inkColour = 15;
 constexpr std::uint8_t paperColour = 0;
+
+// The eight pixels of every possible glyph row, so that a row is one 8-byte copy.
+constexpr std::array<std::array<std::uint8_t, cellSize>, 256> rowPixels = [] {
+    std::array<std::array<std::uint8_t, cellSize>, 256> rows{};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int x = 0; x < cellSize; ++x)
+            rows[static_cast<std::size_t>(bits)][static_cast<std::size_t>(x)] =
+                ((bits >> (7 - x)) & 1) ? inkColour : paperColour;
+    return rows;
+}();
 
 }  // namespace
 
@@ -85,10 +96,7 @@ void TextGrid::drawGlyph(unsigned char code) {
     const int left = (cursor_.column - 1) * cellSize;
     const int top = (cursor_.row - 1) * cellSize;
     for (int y = 0; y < cellSize; ++y) {
-        for (int x = 0; x < cellSize; ++x) {
-            const bool set = (glyph[static_cast<std::size_t>(y)] >> (7 - x)) & 1;
-            page_.at(left + x, top + y) = set ? inkColour : paperColour;
-        }
+        std::memcpy(&page_.at(left, top + y), rowPixels[glyph[static_cast<std::size_t>(y)]].data(), cellSize);
     }
 }
 

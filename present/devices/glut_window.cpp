@@ -15,8 +15,6 @@ constexpr int windowWidth = 640;
 constexpr int windowHeight = 400;
 constexpr unsigned timerPeriodMs = 10;
 
-using RgbaPage = std::array<std::uint8_t, pageSize * 4>;
-
 // PC scan codes of a US keyboard, indexed by the key's position in the row strings.
 struct ScanRow {
     std::string_view plain;
@@ -52,18 +50,6 @@ std::uint8_t scanCodeOf(unsigned char character) {
 }
 
 KeyMeaning extended(std::uint8_t code) { return KeyMeaning{KeyMeaning::Kind::Entry, KeyEntry{0, code}}; }
-
-RgbaPage toRgba(const Page& page) {
-    RgbaPage rgba{};
-    for (std::size_t i = 0; i < page.pixels.size(); ++i) {
-        const Rgb colour = defaultPalette[page.pixels[i]];
-        rgba[i * 4 + 0] = colour.red;
-        rgba[i * 4 + 1] = colour.green;
-        rgba[i * 4 + 2] = colour.blue;
-        rgba[i * 4 + 3] = 255;
-    }
-    return rgba;
-}
 
 }  // namespace
 
@@ -118,8 +104,8 @@ GlutWindow::GlutWindow(int& argc, char** argv) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const RgbaPage black = toRgba(uploaded_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 converter_.texels());
     glEnable(GL_TEXTURE_2D);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 
@@ -181,11 +167,10 @@ void GlutWindow::uploadIfChanged() {
         latest_ = handedOver_;
     }
     // In play most frames repeat the one before; they cost no conversion and no upload.
-    if (latest_.pixels == uploaded_.pixels) return;
-    uploaded_ = latest_;
-    const RgbaPage rgba = toRgba(uploaded_);
+    const std::uint32_t* texels = converter_.convertIfChanged(latest_);
+    if (texels == nullptr) return;
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pageWidth, pageHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pageWidth, pageHeight, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     glutPostRedisplay();
 }
 

@@ -9,6 +9,7 @@
 #include "present/devices.h"
 #include "present/key_ring.h"
 #include "present/page.h"
+#include "present/page_convert.h"
 
 namespace qm {
 
@@ -72,8 +73,8 @@ private:
     std::atomic<bool> fullScreenWanted_{false};
     std::atomic<bool> quitWanted_{false};
 
-    Page latest_{};    // GLUT thread: the page taken from handedOver_
-    Page uploaded_{};  // GLUT thread: the page now in the texture
+    Page latest_{};                                    // GLUT thread: the page taken from handedOver_
+    ChangedPageConverter converter_{defaultPalette};  // GLUT thread: the page now in the texture
 };
 
 }  // namespace qm
