@@ -10,10 +10,10 @@ cd "$out"
 # -D -R: no dither and a fixed random seed, so every run makes the same files.
 # -C 3: Vorbis quality 3; lower qualities bend the last samples enough to tick
 # at the sun's loop point.
-mixed() {
-    local name=$1 voices=$2
-    shift 2
-    sox -D -R -r 44100 -c "$voices" -n -c 1 -C 3 "$name" "$@"
+mixed() {  # file, voices, sample rate, then the synth and its effects
+    local name=$1 voices=$2 rate=$3
+    shift 3
+    sox -D -R -r "$rate" -c "$voices" -n -c 1 -C 3 "$name" "$@"
 }
 
 # The sun: a low hum whose partials come in beating pairs, 55/58.5, 110/117
@@ -21,18 +21,20 @@ mixed() {
 # fits a whole number of periods into the 2 seconds and each pair starts in
 # antiphase, so the loop point sits in a beat's null and the last sample runs
 # smoothly into the first: no click, and no fade needed.
-mixed sun.ogg 6 synth 2 \
+# A hum needs no more than 22 050 samples a second, and half the samples
+# decode in half the time: the sun's sound opens in well under a millisecond.
+mixed sun.ogg 6 22050 synth 2 \
     sine 55 sine 58.5 0 50 sine 110 sine 117 0 50 sine 165 sine 175.5 0 50 \
     remix 1v0.3,2v0.3,3v0.15,4v0.15,5v0.08,6v0.08 norm -4
 
 # The scanner pick-up: three bright plucked notes rising a fifth and a fourth,
 # 60 ms apart, each dying away on its own.
-mixed incl.ogg 3 synth 0.45 pluck E6 pluck B6 pluck E7 delay 0 0.06 0.12 \
+mixed incl.ogg 3 44100 synth 0.45 pluck E6 pluck B6 pluck E7 delay 0 0.06 0.12 \
     remix 1v0.4,2v0.35,3v0.3 trim 0 0.45 fade 0 0.45 0.1 norm -3
 
 # A wormhole jump: pink noise through a slowly sweeping flanger, swelling up
 # and cut off quickly.
-mixed wh.ogg 1 synth 0.6 pinknoise sinc 200-5000 flanger 0 6 -50 50 1.6 sine 25 lin \
+mixed wh.ogg 1 44100 synth 0.6 pinknoise sinc 200-5000 flanger 0 6 -50 50 1.6 sine 25 lin \
     fade h 0.4 0.6 0.2 norm -3
 
 # The wormhole exit: the same whoosh played backwards, a sharp start that fades away.

@@ -3,7 +3,8 @@
 #   1. the normal build: unit, device and end-to-end tests;
 #   2. AddressSanitizer with UndefinedBehaviorSanitizer over the unit and device tests;
 #   3. ThreadSanitizer over the tests that run threads;
-#   4. a bounded fuzzing run of the sound decoder (QM_FUZZ_SECONDS, default 120).
+#   4. a bounded fuzzing run of the sound decoder, with stb_vorbis built in so that
+#      the fuzzer sees its branches (QM_FUZZ_SECONDS, default 120).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -34,6 +35,6 @@ unset TSAN_OPTIONS
 
 if [ -x "$top/tools/fuzz.sh" ]; then
   echo "== fuzzing the sound decoder"
-  "$top/tools/fuzz.sh" "${QM_FUZZ_SECONDS:-120}"
+  "$top/tools/fuzz.sh" "${QM_FUZZ_SECONDS:-120}" source
 fi
 echo "== all tests passed"

@@ -47,6 +47,7 @@ TEST(FuzzRegressions, EveryKeptInputDecodesToASoundOrToNothing) {
 struct Refused {
     const char* name;
     const char* what;
+    friend void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
 };
 
 class FuzzRegressionRefused : public ::testing::TestWithParam<Refused> {};

@@ -131,6 +131,7 @@ struct LineCase {
     std::string keys;
     std::string result;
     std::string shown;  // row 1 after the prompt "? "
+    friend void PrintTo(const LineCase& line, std::ostream* out) { *out << line.name; }
 };
 
 class ReadLineRules : public PresentationTest, public ::testing::WithParamInterface<LineCase> {};
