@@ -8,24 +8,21 @@ cd "$out"
 # Each voice is synthesised on a channel of its own and mixed down with remix,
 # because several generators in one synth effect fill several channels.
 # -D -R: no dither and a fixed random seed, so every run makes the same files.
-# -C 3: Vorbis quality 3; lower qualities bend the last samples enough to tick
-# at the sun's loop point.
+# -C 3: Vorbis quality 3.
 mixed() {  # file, voices, sample rate, then the synth and its effects
     local name=$1 voices=$2 rate=$3
     shift 3
     sox -D -R -r "$rate" -c "$voices" -n -c 1 -C 3 "$name" "$@"
 }
 
-# The sun: a low hum whose partials come in beating pairs, 55/58.5, 110/117
-# and 165/175.5 Hz, throbbing 3.5, 7 and 10.5 times a second. Every frequency
-# fits a whole number of periods into the 2 seconds and each pair starts in
-# antiphase, so the loop point sits in a beat's null and the last sample runs
-# smoothly into the first: no click, and no fade needed.
-# A hum needs no more than 22 050 samples a second, and half the samples
-# decode in half the time: the sun's sound opens in well under a millisecond.
-mixed sun.ogg 6 22050 synth 2 \
-    sine 55 sine 58.5 0 50 sine 110 sine 117 0 50 sine 165 sine 175.5 0 50 \
-    remix 1v0.3,2v0.3,3v0.15,4v0.15,5v0.08,6v0.08 norm -4
+# The sun: a low hum whose partials come in beating pairs, 55/59, 110/118 and
+# 165/177 Hz, throbbing 4, 8 and 12 times a second, and swelling once a second.
+# The swell fades the hum to silence at both ends, so the loop point is silent
+# whatever the encoder does to a stream's last block: no click. One second
+# decodes in well under a millisecond.
+mixed sun.ogg 6 44100 synth 1 \
+    sine 55 sine 59 0 50 sine 110 sine 118 0 50 sine 165 sine 177 0 50 \
+    remix 1v0.3,2v0.3,3v0.15,4v0.15,5v0.08,6v0.08 fade h 0.2 1 0.2 norm -4
 
 # The scanner pick-up: three bright plucked notes rising a fifth and a fourth,
 # 60 ms apart, each dying away on its own.
