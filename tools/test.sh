@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; fails on any failure.
 #   1. the normal build: unit, device and end-to-end tests;
-#   2. AddressSanitizer with UndefinedBehaviorSanitizer over the unit and device tests;
+#   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test;
 #   3. ThreadSanitizer over the tests that run threads;
 #   4. a bounded fuzzing run of the sound decoder, with stb_vorbis built in so that
 #      the fuzzer sees its branches (QM_FUZZ_SECONDS, default 120).
@@ -22,8 +22,15 @@ ctest --test-dir "$top/build" --output-on-failure --timeout 900
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build "$top/build-asan" -DQM_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir "$top/build-asan" --output-on-failure --timeout 1800 -L 'unit|device'
+# The real program under the sanitizers, end to end. Leaks are checked by the
+# tests above: the GL and sound drivers that the program loads and unloads leave
+# allocations that LeakSanitizer can no longer name.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+  ctest --test-dir "$top/build-asan" --output-on-failure --timeout 900 -L e2e
+unset UBSAN_OPTIONS
 
 echo "== ThreadSanitizer"
 configure_and_build "$top/build-tsan" -DQM_SANITIZE=thread
