@@ -2,7 +2,7 @@
 """A storm of random keys on the real program under Xvfb, then the close button.
 
 Usage: key_storm.py STATE --program QUELLMARCH --send-close SEND_CLOSE --repo REPOSITORY [--seed N]
-STATE is where the storm begins: title, pause or play.
+STATE is where the storm begins: title, pause, play or prompt.
 
 A thousand keys arrive: steering letters, their capitals, arrows, Shift alone,
 Enter, Backspace, Tab, commas and double quotes, at a typist's pace, with a
@@ -10,6 +10,9 @@ flood of a hundred at once among them. Any key ends the title's wait and the
 banner pause, so a storm that begins there runs on into play. Afterwards the
 window is closed: the program must end with status 0 within a second, having
 printed nothing, and leave no process behind.
+
+The prompt storm first lets a level run out with the player idle: every level
+ends at a prompt, killed or completed, after some minutes of play.
 """
 
 import argparse
@@ -31,6 +34,7 @@ CLOSE_LIMIT = 1.0         # seconds from the close request to the end of the pro
 TITLE_LINE = "Quellmarch"
 BANNER_LINE = "      LEVEL 1"
 PROMPT_SCREENS = ("SUN HAS KILLED YOU", "TIME OUT! LEVEL COMPLETED!")
+LEVEL_LIMIT = 1500        # seconds for an idle level to end at a prompt, sanitizer builds included
 
 
 def shown_row(game, data, row):
@@ -64,6 +68,12 @@ def reach(game, data, state):
         return
     game.keys("space")
     wait_for_row(game, data, 1, is_play_or_prompt)
+    if state == "play":
+        return
+    # One step left: a player placed on a wormhole mouth would otherwise jump
+    # back and forth, two cues a frame, and slow the level down many times over.
+    game.keys("a")
+    wait_for_row(game, data, 1, lambda text: text.startswith(PROMPT_SCREENS), timeout=LEVEL_LIMIT)
 
 
 def press(game, keys, delay_ms):
@@ -113,7 +123,7 @@ def run(game, data, state, generator):
     reach(game, data, state)
     # At the title and in the pause the flood comes first, so a hundred keys land
     # on the wait at once; in play it comes in the middle of the steering.
-    storm(game, generator, flood_at=0 if state != "play" else STORM_KEYS // 2)
+    storm(game, generator, flood_at=0 if state in ("title", "pause") else STORM_KEYS // 2)
     if game.process.poll() is None:
         wait_for_row(game, data, 1, is_play_or_prompt)
     end_by_close_button(game)
@@ -123,7 +133,7 @@ def run(game, data, state, generator):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("state", choices=["title", "pause", "play"])
+    parser.add_argument("state", choices=["title", "pause", "play", "prompt"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--send-close", required=True)
     parser.add_argument("--repo", required=True)

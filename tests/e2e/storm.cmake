@@ -1,5 +1,5 @@
 # A storm of random keys on the real program under a private Xvfb, beginning at
-# the title, in the banner pause and in play, then the close button. Needs Xvfb,
+# the title, in the banner pause, in play and at a prompt, then the close button. Needs Xvfb,
 # xdotool, xwd and xwininfo, and Debian's python3; send_close comes from window.cmake.
 
 find_program(QM_STORM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
@@ -10,3 +10,9 @@ foreach(state title pause play)
       --program $<TARGET_FILE:quellmarch> --send-close $<TARGET_FILE:send_close> --repo ${CMAKE_SOURCE_DIR})
   set_tests_properties(e2e_key_storm_from_${state} PROPERTIES LABELS e2e TIMEOUT 180)
 endforeach()
+
+# The prompt comes only once an idle level has run out: minutes of play.
+add_test(NAME e2e_key_storm_at_prompt
+  COMMAND ${QM_STORM_PYTHON} -B ${CMAKE_CURRENT_LIST_DIR}/key_storm.py prompt
+    --program $<TARGET_FILE:quellmarch> --send-close $<TARGET_FILE:send_close> --repo ${CMAKE_SOURCE_DIR})
+set_tests_properties(e2e_key_storm_at_prompt PROPERTIES LABELS e2e TIMEOUT 1800)
