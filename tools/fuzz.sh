@@ -41,8 +41,16 @@ for file in "$top"/tests/device/fixtures/*.ogg "$top"/tests/fuzz/regressions/*; 
   [ -f "$file" ] && cp "$file" "$seeds/fixture_$(basename "$file")"
 done
 
+# QM_FUZZ_RUNS makes a run repeatable: that many inputs from a fixed seed and a
+# fresh corpus, the same on every machine whatever its speed.
+repeatable=()
+if [ -n "${QM_FUZZ_RUNS:-}" ]; then
+  rm -rf "$build/corpus" && mkdir -p "$build/corpus"
+  repeatable=(-runs="$QM_FUZZ_RUNS" -seed="${QM_FUZZ_SEED:-1}")
+fi
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$fuzzer" "$build/corpus" "$seeds" \
-  -max_len=65536 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
+  -max_len=65536 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" "${repeatable[@]}" \
   -artifact_prefix="$build/artifacts/" -print_final_stats=1

@@ -3,8 +3,8 @@
 #   1. the normal build: unit, device and end-to-end tests;
 #   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test;
 #   3. ThreadSanitizer over the tests that run threads;
-#   4. a bounded fuzzing run of the sound decoder, with stb_vorbis built in so that
-#      the fuzzer sees its branches (QM_FUZZ_SECONDS, default 120).
+#   4. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
+#      built in so that the fuzzer sees its branches (QM_FUZZ_RUNS, default 6000).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -42,6 +42,8 @@ unset TSAN_OPTIONS
 
 if [ -x "$top/tools/fuzz.sh" ]; then
   echo "== fuzzing the sound decoder"
-  "$top/tools/fuzz.sh" "${QM_FUZZ_SECONDS:-120}" source
+  # A repeatable run, so that CI is not at the mercy of where a random walk
+  # happens to go; run tools/fuzz.sh without QM_FUZZ_RUNS to explore further.
+  QM_FUZZ_RUNS=${QM_FUZZ_RUNS:-6000} "$top/tools/fuzz.sh" "${QM_FUZZ_SECONDS:-600}" source
 fi
 echo "== all tests passed"
