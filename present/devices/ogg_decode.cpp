@@ -44,6 +44,46 @@ bool startsWithOgg(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 3 && bytes[0] == 'O' && bytes[1] == 'g' && bytes[2] == 'g';
 }
 
+// Where one Ogg page lies in the data.
+struct OggPage {
+    std::size_t lacing = 0;  // its segment table
+    std::size_t segmentCount = 0;
+    std::size_t body = 0;
+    std::size_t end = 0;  // the byte after its body
+    std::uint8_t flags = 0;
+};
+
+constexpr std::uint8_t kLastPageFlag = 4;
+
+// The page that starts at `start`, if a whole one does.
+std::optional<OggPage> pageAt(std::span<const std::uint8_t> bytes, std::size_t start) {
+    constexpr std::size_t kHeader = 27;
+    if (start > bytes.size() || bytes.size() - start < kHeader || !startsWithOgg(bytes.subspan(start)) ||
+        bytes[start + 3] != 'S')
+        return std::nullopt;
+    OggPage page;
+    page.flags = bytes[start + 5];
+    page.segmentCount = bytes[start + 26];
+    page.lacing = start + kHeader;
+    if (bytes.size() - page.lacing < page.segmentCount) return std::nullopt;
+    std::size_t bodyLength = 0;
+    for (std::size_t i = 0; i < page.segmentCount; ++i) bodyLength += bytes[page.lacing + i];
+    page.body = page.lacing + page.segmentCount;
+    if (bytes.size() - page.body < bodyLength) return std::nullopt;
+    page.end = page.body + bodyLength;
+    return page;
+}
+
+// The data up to the end of the page marked last in the stream, or all of it.
+// stb_vorbis reads on past that page, and there a final frame cut short by the
+// page's sample count has left it a negative overlap, which it shifts left in
+// the next frame. Nothing after the last page belongs to the stream anyway.
+std::span<const std::uint8_t> throughLastPage(std::span<const std::uint8_t> bytes) {
+    for (std::optional<OggPage> page = pageAt(bytes, 0); page; page = pageAt(bytes, page->end))
+        if ((page->flags & kLastPageFlag) != 0) return bytes.first(page->end);
+    return bytes;
+}
+
 // The stream's packets as the Ogg framing lays them out: the pages' segments in
 // order, a packet ending at the first segment shorter than 255 bytes. Pages are
 // taken one after the other from the start, as stb_vorbis reads the headers.
@@ -55,9 +95,9 @@ public:
     bool next(std::vector<std::uint8_t>& packet) {
         packet.clear();
         for (;;) {
-            while (segment_ == segmentCount_)  // a page may hold no segment at all
+            while (segment_ == page_.segmentCount)  // a page may hold no segment at all
                 if (!nextPage()) return false;
-            const std::size_t length = bytes_[lacing_ + segment_++];
+            const std::size_t length = bytes_[page_.lacing + segment_++];
             packet.insert(packet.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(body_),
                           bytes_.begin() + static_cast<std::ptrdiff_t>(body_ + length));
             body_ += length;
@@ -67,26 +107,18 @@ public:
 
 private:
     bool nextPage() {
-        constexpr std::size_t kHeader = 27;
-        const std::size_t start = body_;
-        if (bytes_.size() - start < kHeader || !startsWithOgg(bytes_.subspan(start)) || bytes_[start + 3] != 'S')
-            return false;
-        segmentCount_ = bytes_[start + 26];
-        lacing_ = start + kHeader;
-        if (bytes_.size() - lacing_ < segmentCount_) return false;
-        std::size_t bodyLength = 0;
-        for (std::size_t i = 0; i < segmentCount_; ++i) bodyLength += bytes_[lacing_ + i];
-        body_ = lacing_ + segmentCount_;
-        if (bytes_.size() - body_ < bodyLength) return false;
+        const std::optional<OggPage> page = pageAt(bytes_, page_.end);
+        if (!page) return false;
+        page_ = *page;
+        body_ = page_.body;
         segment_ = 0;
         return true;
     }
 
     std::span<const std::uint8_t> bytes_;
-    std::size_t lacing_ = 0;
-    std::size_t segmentCount_ = 0;
+    OggPage page_;  // starts empty and ending at 0, so the first page read is at the start
     std::size_t segment_ = 0;
-    std::size_t body_ = 0;  // next body byte, or the next page once every segment is taken
+    std::size_t body_ = 0;  // the next body byte of the current page
 };
 
 class PacketReader {
@@ -305,7 +337,8 @@ bool decodeFrames(stb_vorbis* vorbis, Interleaved& out) {
     return stb_vorbis_get_error(vorbis) == VORBIS__no_error && out.frames > 0;
 }
 
-bool decodeVorbis(std::span<const std::uint8_t> bytes, Interleaved& out) {
+bool decodeVorbis(std::span<const std::uint8_t> file, Interleaved& out) {
+    const std::span<const std::uint8_t> bytes = throughLastPage(file);
     if (!startsWithOgg(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
     if (!headersAreSound(bytes)) return false;
     // All of stb_vorbis's memory comes from this one arena, freed here whatever

@@ -43,7 +43,9 @@ TEST(FuzzRegressions, EveryKeptInputDecodesToASoundOrToNothing) {
     }
 }
 
-// The damaged streams found so far: each must silence its cue, not play noise.
+// The damaged streams found so far that must silence their cue, not play noise.
+// get_window_negative_shift.ogg is not one: its pages up to the one marked last
+// are a sound.
 struct Refused {
     const char* name;
     const char* what;

@@ -222,6 +222,22 @@ TEST(DecodeOgg, PagesWithoutSegmentsAreSteppedOver) {
     EXPECT_TRUE(decodeOggBytes(bytes).channels.empty());
 }
 
+// Whatever follows the page marked last is not the sound's: a second stream
+// chained on, or junk. stb_vorbis would go on decoding it as more of the same
+// stream, and a last page that cuts its frame short leaves it in a state it
+// then shifts a negative length from (kept in tests/fuzz/regressions/).
+TEST(DecodeOgg, BytesAfterTheLastPageAreLeftOut) {
+    const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
+    const DecodedSound alone = decodeOggBytes(original);
+    ASSERT_EQ(alone.channels.size(), 1u);
+    const std::vector<std::uint8_t> junk = fixtureBytes("random.bin");
+    for (const auto& tail : {original, junk, std::vector<std::uint8_t>(original.begin(), original.begin() + 100)}) {
+        std::vector<std::uint8_t> bytes = original;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        EXPECT_EQ(decodeOggBytes(bytes).channels, alone.channels) << tail.size() << " bytes after the last page";
+    }
+}
+
 // 648 000 frames: within the limit at 8000 Hz; at 1079 Hz their conversion
 // would pass kMaxSoundFrames, at 1080 Hz it lands on it exactly.
 TEST(DecodeOgg, SoundsLongerThanTheLimitAreRefused) {
