@@ -4,6 +4,7 @@
 
 #include "game/steps.h"
 #include "support/fake_layer.h"
+#include "support/game_states.h"
 
 namespace qm {
 namespace {
@@ -231,22 +232,14 @@ TEST(WorldWrap, TwoCrossingsWithoutAWrapReachColumnTwentyTwoWhichStays) {
 }
 
 // A player just past the grid's border, in column 21 of row 5, with the
-// sun, a scanner room and both mouths in column 1 of that row.
+// sun, a scanner room and wormhole mouth A in column 1 of that row.
 GameState playerHeldAtColumn21() {
-    GameState s;
+    GameState s = test::levelInPlay();
     s.playerRoomX = 21;
     s.playerRoomY = 5;
-    s.playerX = s.playerY = 100;
-    s.sunRoomX = 1;
     s.sunRoomY = 5;
-    s.sunX = s.sunY = 100;
-    s.scannerPresent = 1;
-    s.scannerRooms = {Room{1, 5}, Room{2, 2}, Room{3, 3}};
-    s.scannerX = s.scannerY = 100;
+    s.scannerRooms[0] = Room{1, 5};
     s.wormholeRoomA = Room{1, 5};
-    s.wormholeRoomB = Room{8, 8};
-    s.wormholeX = s.wormholeY = 100;
-    s.sunSound = 1;
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include "game/flow.h"
 #include "game/steps.h"
 #include "support/fake_layer.h"
+#include "support/game_states.h"
 #include "support/scripted_devices.h"
 #include "support/spy_layer.h"
 
@@ -34,28 +35,8 @@ Calls sunCalls(const Calls& calls, std::size_t from = 0) {
     return found;
 }
 
-// A level in play as placement leaves it, the player in room (6, 6).
-GameState levelInPlay() {
-    GameState s;
-    s.level = 1;
-    s.sunStepPeriod = 8;
-    s.playerX = s.playerY = 100;
-    s.playerRoomX = s.playerRoomY = 6;
-    s.sunRoomX = s.sunRoomY = 1;
-    s.sunX = s.sunY = 100;
-    s.timeLeft = 300;
-    s.scannerPresent = 1;
-    s.scannerRooms = {Room{2, 2}, Room{3, 3}, Room{4, 4}};
-    s.scannerX = s.scannerY = 100;
-    s.wormholeRoomA = Room{7, 7};
-    s.wormholeRoomB = Room{8, 8};
-    s.wormholeX = s.wormholeY = 100;
-    s.sunSound = 1;
-    return s;
-}
-
 TEST(WorldFrame, APlayerCrossingSkipsTheSunsCrossingAndTheWrapForOneFrame) {
-    GameState s = levelInPlay();
+    GameState s = test::levelInPlay();
     s.playerRoomX = 0;
     s.playerX = -15;
     s.sunRoomX = 0;
@@ -79,7 +60,7 @@ TEST(WorldFrame, APlayerCrossingSkipsTheSunsCrossingAndTheWrapForOneFrame) {
 
 TEST(WorldFrame, EnteringTheSunsRoomWithoutAWrapMeetsItThatFrameWithAWrapTheNext) {
     // Column 2 to column 1 needs no fold: contact at the end of the crossing frame.
-    GameState s = levelInPlay();
+    GameState s = test::levelInPlay();
     s.playerRoomX = 2;
     s.playerRoomY = 1;
     s.playerX = -15;
@@ -89,7 +70,7 @@ TEST(WorldFrame, EnteringTheSunsRoomWithoutAWrapMeetsItThatFrameWithAWrapTheNext
     EXPECT_EQ(layer.callsStartingWith("loop"), Calls{"loop 1"});
 
     // Column 20 to 21 meets a sun in column 1 only after the next frame's fold.
-    s = levelInPlay();
+    s = test::levelInPlay();
     s.playerRoomX = 20;
     s.playerRoomY = 1;
     s.playerX = 355;
@@ -103,7 +84,7 @@ TEST(WorldFrame, EnteringTheSunsRoomWithoutAWrapMeetsItThatFrameWithAWrapTheNext
 }
 
 TEST(WorldFrame, PlayerPlacedInAScannerRoomTakesItAndSeesTheReadoutNextFrame) {
-    GameState s = levelInPlay();
+    GameState s = test::levelInPlay();
     s.scannerRooms[1] = Room{6, 6};
     test::FakeLayer layer;
     ASSERT_EQ(runFrame(s, layer), FrameOutcome::Continue);
@@ -116,7 +97,7 @@ TEST(WorldFrame, PlayerPlacedInAScannerRoomTakesItAndSeesTheReadoutNextFrame) {
 }
 
 TEST(WorldFrame, PlayerPlacedOnAMouthGoesBackAndForthUntilASideKey) {
-    GameState s = levelInPlay();
+    GameState s = test::levelInPlay();
     s.wormholeRoomA = Room{6, 6};
     test::FakeLayer layer;
     layer.keys = {"w", "x", "w"};  // up and down keys change nothing for the mouths
@@ -137,7 +118,7 @@ TEST(WorldFrame, PlayerPlacedOnAMouthGoesBackAndForthUntilASideKey) {
 }
 
 TEST(WorldFrame, AJumpIntoTheSunsRoomIsKilledAtTheExitPointThatFrame) {
-    GameState s = levelInPlay();
+    GameState s = test::levelInPlay();
     s.wormholeRoomA = Room{6, 6};
     s.wormholeRoomB = Room{1, 1};
     s.playerX = 110;
@@ -151,7 +132,7 @@ TEST(WorldFrame, AJumpIntoTheSunsRoomIsKilledAtTheExitPointThatFrame) {
 }
 
 TEST(WorldFrame, PlacementDisarmsAPendingExitCue) {
-    GameState s = levelInPlay();
+    GameState s = test::levelInPlay();
     s.wormholeRoomA = Room{6, 6};
     s.playerX = 110;
     test::FakeLayer layer;
