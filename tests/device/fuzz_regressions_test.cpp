@@ -44,8 +44,7 @@ TEST(FuzzRegressions, EveryKeptInputDecodesToASoundOrToNothing) {
 }
 
 // The damaged streams found so far that must silence their cue, not play noise.
-// get_window_negative_shift.ogg is not one: its pages up to the one marked last
-// are a sound.
+// The other kept inputs are whole streams up to the page marked last, and play.
 struct Refused {
     const char* name;
     const char* what;
@@ -65,10 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
     Kept, FuzzRegressionRefused,
     ::testing::Values(
         Refused{"sparse_codebook_leak.ogg", "a sparse codebook with a bad length, whose list stb_vorbis leaks"},
-        Refused{"short_conversion_overflow.ogg", "a stream decoding to values beyond what a short conversion holds"},
         Refused{"huge_codebook_slow.ogg", "a codebook of millions of entries in a 4 KB file"},
         Refused{"lattice_power_overflow.ogg", "a lattice codebook whose power of its dimensions overflows"}),
     [](const ::testing::TestParamInfo<Refused>& param) { return std::filesystem::path(param.param.name).stem().string(); });
+
+// Its packets decode to values far beyond full scale, on which stb_vorbis's own
+// conversion to shorts overflows an int. They must come out clamped to the
+// ends of the range, not wrapped round to the other sign.
+TEST(FuzzRegressions, ValuesBeyondFullScaleAreClamped) {
+    const DecodedSound sound = decodeOggFile((kRegressions / "short_conversion_overflow.ogg").string());
+    ASSERT_EQ(sound.channels.size(), 1u) << "run the tests in tests/device";
+    const std::vector<std::int16_t>& samples = sound.channels[0];
+    EXPECT_GT(std::count(samples.begin(), samples.end(), std::int16_t{32767}), 1000);
+    EXPECT_GT(std::count(samples.begin(), samples.end(), std::int16_t{-32768}), 1000);
+}
 
 }  // namespace
 }  // namespace qm
