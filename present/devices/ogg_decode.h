@@ -22,10 +22,10 @@ struct DecodedSound {
 };
 
 DecodedSound decodeOggBytes(std::span<const std::uint8_t> bytes);
-// Any bytes at all: an Ogg Vorbis stream whose identification and comment
-// headers hold together, of one or two channels, a rate within
+// Any bytes at all: an Ogg Vorbis stream whose headers pass the checks of
+// ogg_checks.h, of one or two channels, a rate within
 // kMinSourceRate..kMaxSourceRate and at most kMaxSoundFrames before and after
-// conversion gives its samples; everything else gives no channels.
+// conversion gives its samples, up to its last page; everything else gives no channels.
 
 std::vector<std::uint8_t> readWholeFile(std::string_view name);
 // Every byte of a regular file (relative names from the current directory);
