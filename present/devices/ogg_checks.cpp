@@ -1,7 +1,9 @@
 #include "present/devices/ogg_checks.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -22,8 +24,9 @@ constexpr std::uint8_t kLastPageFlag = 4;
 // The page that starts at `start`, if a whole one does.
 std::optional<OggPage> pageAt(std::span<const std::uint8_t> bytes, std::size_t start) {
     constexpr std::size_t kHeader = 27;
-    if (start > bytes.size() || bytes.size() - start < kHeader || !startsWithOgg(bytes.subspan(start)) ||
-        bytes[start + 3] != 'S')
+    static constexpr std::uint8_t kCapture[] = {'O', 'g', 'g', 'S', 0};  // and stream structure version 0
+    if (start > bytes.size() || bytes.size() - start < kHeader ||
+        !std::equal(std::begin(kCapture), std::end(kCapture), bytes.begin() + static_cast<std::ptrdiff_t>(start)))
         return std::nullopt;
     OggPage page;
     page.flags = bytes[start + 5];
@@ -245,14 +248,15 @@ bool codebooksAreSound(const std::vector<std::uint8_t>& packet) {
 
 }  // namespace
 
-bool startsWithOgg(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 3 && bytes[0] == 'O' && bytes[1] == 'g' && bytes[2] == 'g';
-}
-
-std::span<const std::uint8_t> throughLastPage(std::span<const std::uint8_t> bytes) {
-    for (std::optional<OggPage> page = pageAt(bytes, 0); page; page = pageAt(bytes, page->end))
-        if ((page->flags & kLastPageFlag) != 0) return bytes.first(page->end);
-    return bytes;
+std::span<const std::uint8_t> wholeStream(std::span<const std::uint8_t> bytes) {
+    for (std::optional<OggPage> page = pageAt(bytes, 0); page; page = pageAt(bytes, page->end)) {
+        if ((page->flags & kLastPageFlag) != 0) {
+            const bool endsInsideAPacket = page->segmentCount > 0 && bytes[page->body - 1] == 255;
+            return endsInsideAPacket ? std::span<const std::uint8_t>{} : bytes.first(page->end);
+        }
+        if (page->end == bytes.size()) return bytes;
+    }
+    return {};
 }
 
 bool headersAreSound(std::span<const std::uint8_t> bytes) {

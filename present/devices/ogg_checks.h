@@ -8,14 +8,13 @@
 
 namespace qm {
 
-bool startsWithOgg(std::span<const std::uint8_t> bytes);
-// True when the bytes open with the "Ogg" of an Ogg page's capture pattern.
-
-std::span<const std::uint8_t> throughLastPage(std::span<const std::uint8_t> bytes);
-// The bytes up to the end of the first page marked last in its stream, or all of
-// them. stb_vorbis would read on past that page, and there a final frame cut
-// short by the page's sample count has left it a negative overlap length, which
-// it shifts left in the next frame. Nothing after the last page is the sound's.
+std::span<const std::uint8_t> wholeStream(std::span<const std::uint8_t> bytes);
+// The part of the bytes stb_vorbis may read: whole Ogg pages one right after the
+// other from the start, through the first page marked last, or to the end of the
+// bytes when none is. Empty when the pages break off first or that last page ends
+// inside a packet. stb_vorbis would resynchronise past a break, and read on past
+// the last page, where a final frame cut short by that page's sample count has
+// left it a negative overlap length, which it shifts left in the next frame.
 
 bool headersAreSound(std::span<const std::uint8_t> bytes);
 // True when the identification, comment and setup headers, read page by page from

@@ -81,9 +81,9 @@ bool decodeFrames(stb_vorbis* vorbis, Interleaved& out) {
 }
 
 bool decodeVorbis(std::span<const std::uint8_t> file, Interleaved& out) {
-    const std::span<const std::uint8_t> bytes = throughLastPage(file);
-    if (!startsWithOgg(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    if (!headersAreSound(bytes)) return false;
+    if (!headersAreSound(file)) return false;
+    const std::span<const std::uint8_t> bytes = wholeStream(file);
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
     // All of stb_vorbis's memory comes from this one arena, freed here whatever
     // happens: its setup leaks what it allocated when a codebook turns out bad,
     // a crafted header cannot make it allocate past the arena, and its scratch

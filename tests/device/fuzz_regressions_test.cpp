@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"sparse_codebook_leak.ogg", "a sparse codebook with a bad length, whose list stb_vorbis leaks"},
         Refused{"huge_codebook_slow.ogg", "a codebook of millions of entries in a 4 KB file"},
-        Refused{"lattice_power_overflow.ogg", "a lattice codebook whose power of its dimensions overflows"}),
+        Refused{"lattice_power_overflow.ogg", "a lattice codebook whose power of its dimensions overflows"},
+        Refused{"get_window_after_a_break.ogg", "pages broken off by a stray byte, then a last page and more"}),
     [](const ::testing::TestParamInfo<Refused>& param) { return std::filesystem::path(param.param.name).stem().string(); });
 
 // Its packets decode to values far beyond full scale, on which stb_vorbis's own

@@ -238,6 +238,49 @@ TEST(DecodeOgg, BytesAfterTheLastPageAreLeftOut) {
     }
 }
 
+// tone_22050_mono.ogg holds three pages: the identification header at byte 0,
+// the comment and setup headers at 58, and every audio packet in the last page
+// at 3409, whose ten lacing values end in 38.
+constexpr std::size_t kToneLastPage = 3409;
+
+std::vector<std::uint8_t> withByteBeforeLastPage(std::vector<std::uint8_t> bytes) {
+    bytes.insert(bytes.begin() + kToneLastPage, 'x');
+    return bytes;
+}
+std::vector<std::uint8_t> withLastPageUnmarked(std::vector<std::uint8_t> bytes) {
+    bytes[kToneLastPage + 5] &= ~4;
+    return bytes;
+}
+std::vector<std::uint8_t> withLastPageEndingInAPacket(std::vector<std::uint8_t> bytes) {
+    const std::size_t lastLacing = kToneLastPage + 27 + 9;
+    const std::size_t added = 255 - bytes[lastLacing];
+    bytes[lastLacing] = 255;
+    bytes.insert(bytes.end(), added, 0);  // the page stays whole
+    return bytes;
+}
+std::vector<std::uint8_t> withSecondPageVersion1(std::vector<std::uint8_t> bytes) {
+    bytes[58 + 4] = 1;
+    return bytes;
+}
+
+// stb_vorbis reads only whole pages that follow one another: past a break it
+// would resynchronise on the next capture pattern, and there reach a last page
+// whose cut-short frame leaves it shifting a negative length (kept in
+// tests/fuzz/regressions/get_window_after_a_break.ogg).
+TEST(DecodeOgg, PagesBrokenOffOrMalformedAreRefused) {
+    const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
+    ASSERT_EQ(std::string(original.begin() + kToneLastPage, original.begin() + kToneLastPage + 4), "OggS");
+    ASSERT_EQ(original[kToneLastPage + 5], 4);
+    const std::size_t frames = decodeOggBytes(original).channels.at(0).size();
+
+    EXPECT_TRUE(decodeOggBytes(withByteBeforeLastPage(original)).channels.empty());
+    EXPECT_TRUE(decodeOggBytes(withLastPageEndingInAPacket(original)).channels.empty());
+    EXPECT_TRUE(decodeOggBytes(withSecondPageVersion1(original)).channels.empty());
+    // Without its mark the last page is whole all the same: the stream plays,
+    // only not cut to the page's sample count.
+    EXPECT_GE(decodeOggBytes(withLastPageUnmarked(original)).channels.at(0).size(), frames);
+}
+
 // 648 000 frames: within the limit at 8000 Hz; at 1079 Hz their conversion
 // would pass kMaxSoundFrames, at 1080 Hz it lands on it exactly.
 TEST(DecodeOgg, SoundsLongerThanTheLimitAreRefused) {
