@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; fails on any failure.
 #   1. the normal build: unit, device and end-to-end tests;
-#   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test;
+#   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
+#      stb_vorbis built in;
 #   3. ThreadSanitizer over the tests that run threads;
 #   4. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
 #      built in so that the fuzzer sees its branches (QM_FUZZ_RUNS, default 6000).
@@ -21,7 +22,9 @@ configure_and_build "$top/build"
 ctest --test-dir "$top/build" --output-on-failure --timeout 900
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-configure_and_build "$top/build-asan" -DQM_SANITIZE=address,undefined
+# stb_vorbis is built in from its header here, so that the sanitizers check
+# what it does with every sound file the tests decode.
+configure_and_build "$top/build-asan" -DQM_SANITIZE=address,undefined -DQM_STB_FROM_HEADER=ON
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir "$top/build-asan" --output-on-failure --timeout 1800 -L 'unit|device'

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "present/devices/ogg_checks.h"
 #include "present/devices/ogg_decode.h"
 
 namespace qm {
@@ -263,22 +264,50 @@ std::vector<std::uint8_t> withSecondPageVersion1(std::vector<std::uint8_t> bytes
     return bytes;
 }
 
-// stb_vorbis reads only whole pages that follow one another: past a break it
-// would resynchronise on the next capture pattern, and there reach a last page
-// whose cut-short frame leaves it shifting a negative length (kept in
-// tests/fuzz/regressions/get_window_after_a_break.ogg).
-TEST(DecodeOgg, PagesBrokenOffOrMalformedAreRefused) {
-    const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
-    ASSERT_EQ(std::string(original.begin() + kToneLastPage, original.begin() + kToneLastPage + 4), "OggS");
-    ASSERT_EQ(original[kToneLastPage + 5], 4);
-    const std::size_t frames = decodeOggBytes(original).channels.at(0).size();
+std::vector<std::uint8_t> followedBy(std::vector<std::uint8_t> bytes, const std::vector<std::uint8_t>& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return bytes;
+}
 
-    EXPECT_TRUE(decodeOggBytes(withByteBeforeLastPage(original)).channels.empty());
-    EXPECT_TRUE(decodeOggBytes(withLastPageEndingInAPacket(original)).channels.empty());
-    EXPECT_TRUE(decodeOggBytes(withSecondPageVersion1(original)).channels.empty());
-    // Without its mark the last page is whole all the same: the stream plays,
-    // only not cut to the page's sample count.
-    EXPECT_GE(decodeOggBytes(withLastPageUnmarked(original)).channels.at(0).size(), frames);
+// stb_vorbis is handed only whole pages that follow one another: past a break
+// it would resynchronise on the next capture pattern, and past the last page it
+// reads on, where a frame cut short by that page leaves it shifting a negative
+// length (kept in tests/fuzz/regressions/get_window_*.ogg).
+TEST(WholeStream, TakesWholePagesThroughTheLastOrNothing) {
+    const std::vector<std::uint8_t> tone = fixtureBytes("tone_22050_mono.ogg");
+    ASSERT_EQ(std::string(tone.begin() + kToneLastPage, tone.begin() + kToneLastPage + 4), "OggS");
+    ASSERT_EQ(tone[kToneLastPage + 5], 4);
+    const std::vector<std::uint8_t> junk = fixtureBytes("random.bin");
+    const std::vector<std::uint8_t> headers(tone.begin(), tone.begin() + kToneLastPage);
+    const std::vector<std::uint8_t> cutShort(tone.begin(), tone.end() - 1);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::size_t taken;
+    };
+    for (const Case& c : {Case{"the stream", tone, tone.size()},
+                          Case{"junk after the last page", followedBy(tone, junk), tone.size()},
+                          Case{"a second stream after it", followedBy(tone, tone), tone.size()},
+                          Case{"whole pages without a last one", headers, headers.size()},
+                          Case{"no last page, then junk", followedBy(withLastPageUnmarked(tone), junk), 0},
+                          Case{"a stray byte between pages", withByteBeforeLastPage(tone), 0},
+                          Case{"a last page cut short", cutShort, 0},
+                          Case{"a last page ending inside a packet", withLastPageEndingInAPacket(tone), 0},
+                          Case{"a page of another structure version", withSecondPageVersion1(tone), 0},
+                          Case{"nothing", {}, 0}}) {
+        const std::span<const std::uint8_t> taken = wholeStream(c.bytes);
+        EXPECT_EQ(taken.size(), c.taken) << c.what;
+        if (!taken.empty()) {
+            EXPECT_EQ(taken.data(), c.bytes.data()) << c.what;
+        }
+    }
+}
+
+TEST(DecodeOgg, AStreamWithoutALastPagePlaysUncut) {
+    const std::vector<std::uint8_t> tone = fixtureBytes("tone_22050_mono.ogg");
+    const std::size_t frames = decodeOggBytes(tone).channels.at(0).size();
+    // The last page's sample count no longer cuts the final frame short.
+    EXPECT_GT(decodeOggBytes(withLastPageUnmarked(tone)).channels.at(0).size(), frames);
 }
 
 // 648 000 frames: within the limit at 8000 Hz; at 1079 Hz their conversion
