@@ -165,10 +165,11 @@ private:
 
 int bitsToHold(std::uint32_t value) { return static_cast<int>(std::bit_width(value)); }
 
-// The codeword lengths of a codebook, only stepped over.
-bool skipCodewordLengths(BitReader& bits, std::uint32_t entries) {
+// Steps over a codebook's codeword lengths, keeping the longest in use.
+bool skipCodewordLengths(BitReader& bits, std::uint32_t entries, std::uint32_t& longest) {
     std::uint32_t flag = 0;
     std::uint32_t value = 0;
+    longest = 0;
     if (!bits.read(1, flag)) return false;
     if (flag != 0) {  // ordered: runs of entries of rising length
         if (!bits.read(5, value)) return false;
@@ -176,6 +177,7 @@ bool skipCodewordLengths(BitReader& bits, std::uint32_t entries) {
         for (std::uint32_t entry = 0; entry < entries; ++length) {
             if (!bits.read(bitsToHold(entries - entry), value) || length >= 32 || value > entries - entry)
                 return false;
+            if (value > 0) longest = length;
             entry += value;
         }
         return true;
@@ -186,9 +188,16 @@ bool skipCodewordLengths(BitReader& bits, std::uint32_t entries) {
         std::uint32_t present = 1;
         if (sparse != 0 && !bits.read(1, present)) return false;
         if (present != 0 && !bits.read(5, value)) return false;
+        if (present != 0) longest = std::max(longest, value + 1);
     }
     return true;
 }
+
+// stb_vorbis searches a codebook of at most this many entries one entry at a
+// time, masking with (1 << length) - 1 in an int, which a 31-bit codeword
+// overflows. So few entries never need codewords anywhere near that long.
+constexpr std::uint32_t kLinearSearchEntries = 8;
+constexpr std::uint32_t kLongestLinearCodeword = 30;
 
 // The number of values of a lookup of type 1, worked out step for step as
 // stb_vorbis does, floats and rounding alike: the largest root whose power of
@@ -222,7 +231,10 @@ bool codebookIsSound(BitReader& bits) {
     if (!bits.read(24, sync) || sync != 0x564342 || !bits.read(16, dimensions) || !bits.read(24, entries))
         return false;
     if (dimensions == 0 || std::uint64_t{entries} * dimensions > kMaxCodebookValues) return false;
-    if (!skipCodewordLengths(bits, entries) || !bits.read(4, lookup) || lookup > 2) return false;
+    std::uint32_t longest = 0;
+    if (!skipCodewordLengths(bits, entries, longest)) return false;
+    if (entries <= kLinearSearchEntries && longest > kLongestLinearCodeword) return false;
+    if (!bits.read(4, lookup) || lookup > 2) return false;
     if (lookup == 0) return true;
     std::uint32_t valueBits = 0;
     if (!bits.skip(64) || !bits.read(4, valueBits) || !bits.skip(1)) return false;

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"sparse_codebook_leak.ogg", "a sparse codebook with a bad length, whose list stb_vorbis leaks"},
         Refused{"huge_codebook_slow.ogg", "a codebook of millions of entries in a 4 KB file"},
         Refused{"lattice_power_overflow.ogg", "a lattice codebook whose power of its dimensions overflows"},
-        Refused{"get_window_after_a_break.ogg", "pages broken off by a stray byte, then a last page and more"}),
+        Refused{"get_window_after_a_break.ogg", "pages broken off by a stray byte, then a last page and more"},
+        Refused{"short_codebook_long_codeword.ogg", "a codebook of a few entries with a 31-bit codeword"}),
     [](const ::testing::TestParamInfo<Refused>& param) { return std::filesystem::path(param.param.name).stem().string(); });
 
 // Its packets decode to values far beyond full scale, on which stb_vorbis's own
