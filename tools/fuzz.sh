@@ -50,8 +50,8 @@ if [ -n "${QM_FUZZ_RUNS:-}" ]; then
   repeatable=(-runs="$QM_FUZZ_RUNS" -seed="${QM_FUZZ_SEED:-1}")
 fi
 
-# The timeout is wall-clock time: the largest sounds the decoder accepts take
-# under a second here, but a machine busy with other work can stretch that tenfold.
+# The timeout is wall-clock time: the longest sound the decoder accepts takes a
+# few seconds under the sanitizers, and a machine busy with other work stretches that.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$fuzzer" "$build/corpus" "$seeds" \
