@@ -23,10 +23,9 @@ sources=("$top/tests/fuzz/decode_fuzzer.cpp" "$top/present/devices/ogg_decode.cp
 case $stb_mode in
   shared) libs=($(pkg-config --libs stb speexdsp) -lm) ;;
   source)
-    # The implementation half of Debian's stb_vorbis header, built here with the fuzzer's instrumentation.
-    printf '#include <stb/stb_vorbis.h>\n' >"$build/stb_vorbis_source.c"
+    # Built here with the fuzzer's instrumentation.
     clang -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
-      -w -c "$build/stb_vorbis_source.c" -o "$build/stb_vorbis_source.o"
+      -w -c "$top/present/devices/stb_vorbis_from_header.c" -o "$build/stb_vorbis_source.o"
     sources+=("$build/stb_vorbis_source.o")
     libs=($(pkg-config --libs speexdsp) -lm) ;;
   *) echo "usage: $0 [SECONDS] [shared|source]" >&2; exit 2 ;;

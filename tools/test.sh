@@ -43,10 +43,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   --gtest_filter='OpenAlSoundTest.*')
 unset TSAN_OPTIONS
 
-if [ -x "$top/tools/fuzz.sh" ]; then
-  echo "== fuzzing the sound decoder"
-  # A repeatable run, so that CI is not at the mercy of where a random walk
-  # happens to go; run tools/fuzz.sh without QM_FUZZ_RUNS to explore further.
-  QM_FUZZ_RUNS=${QM_FUZZ_RUNS:-6000} "$top/tools/fuzz.sh" "${QM_FUZZ_SECONDS:-600}" source
-fi
+echo "== fuzzing the sound decoder"
+# A repeatable run, so that CI is not at the mercy of where a random walk
+# happens to go; run tools/fuzz.sh without QM_FUZZ_RUNS to explore further.
+QM_FUZZ_RUNS=${QM_FUZZ_RUNS:-6000} "$top/tools/fuzz.sh" "${QM_FUZZ_SECONDS:-600}" source
 echo "== all tests passed"
