@@ -5,7 +5,8 @@ set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config freeglut3-dev libglew-dev libopenal-dev libstb-dev libspeexdsp-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick sox libsox-fmt-all
-  libx11-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db)
+  libx11-dev libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db
+  openbox pulseaudio pulseaudio-utils debhelper dpkg-dev lintian appstream fakeroot)
 
 wanted=("${play_packages[@]}")
 if [ "${1:-play}" = test ]; then
