@@ -7,9 +7,10 @@
 # tree, edits not yet committed included: a developer packages what they see.
 # Files git does not know (build folders, scratch files) stay out. They are
 # copied into OUTPUT_FOLDER/source, which dpkg-buildpackage builds in, so the
-# source tree is left as it was. OUTPUT_FOLDER is emptied first; it must lie
-# outside the source tree. Fails on any lintian error or warning; the last line
-# printed is the path of the built package.
+# source tree is left as it was. What an earlier run left in OUTPUT_FOLDER goes
+# first; the folder must lie outside the source tree, or in a part of it that
+# git ignores (build/package, say). Fails on any lintian error or warning; the
+# last line printed is the path of the built package.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 out=${1:-${TMPDIR:-/tmp}/quellmarch-package}
@@ -23,10 +24,11 @@ fail() {
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd -P)
-case $out/ in
-  "$top"/*) fail "the output folder $out lies inside the source tree $top" ;;
-esac
 git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1 || fail "$top is not a git working tree"
+case $out/ in
+  "$top"/*) git -C "$top" check-ignore -q "$out/" ||
+    fail "the output folder $out lies in the source tree, where git does not ignore it" ;;
+esac
 
 # Only what this script made before: the source copy and the build's results.
 rm -rf "$out/source"
