@@ -4,9 +4,9 @@
 #
 #   bin/quellmarch                               the launcher
 #   libexec/quellmarch/quellmarch                the game
-#   share/quellmarch/{sun,incl,wh,ewh}.ogg       the sounds
+#   share/quellmarch/{sun,incl,wh,ewh}.ogg       the sounds (QM_INSTALL_SOUNDDIR)
 #   share/applications/quellmarch.desktop
-#   share/metainfo/org.example.quellmarch.metainfo.xml   what software centres list
+#   share/metainfo/org.example.quellmarch.metainfo.xml  what software centres list
 #   share/icons/hicolor/NxN/apps/quellmarch.png  N = 16, 32, 48, 64, 128, 256
 #   share/man/man6/quellmarch.6
 

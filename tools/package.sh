@@ -6,11 +6,11 @@
 # The package is built from the files git tracks, as they are in the working
 # tree, edits not yet committed included: a developer packages what they see.
 # Files git does not know (build folders, scratch files) stay out. They are
-# copied into OUTPUT_FOLDER/source, which dpkg-buildpackage builds in, so the
-# source tree is left as it was. What an earlier run left in OUTPUT_FOLDER goes
-# first; the folder must lie outside the source tree, or in a part of it that
-# git ignores (build/package, say). Fails on any lintian error or warning; the
-# last line printed is the path of the built package.
+# copied into OUTPUT_FOLDER/quellmarch-VERSION, which dpkg-buildpackage builds
+# in, so the source tree is left as it was. What an earlier run left in
+# OUTPUT_FOLDER goes first; the folder must lie outside the source tree, or in
+# a part of it that git ignores (build/package, say). Fails on any lintian
+# error or warning; the last line printed is the path of the built package.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 out=${1:-${TMPDIR:-/tmp}/quellmarch-package}
@@ -30,8 +30,11 @@ case $out/ in
     fail "the output folder $out lies in the source tree, where git does not ignore it" ;;
 esac
 
+version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
+arch=$(dpkg-architecture -q DEB_HOST_ARCH)
+source=$out/quellmarch-$version
 # Only what this script made before: the source copy and the build's results.
-rm -rf "$out/source"
+rm -rf "$source"
 rm -f "$out"/quellmarch_* "$out"/quellmarch-dbgsym_*
 
 copy_tracked_files() {  # into the folder given
@@ -39,23 +42,21 @@ copy_tracked_files() {  # into the folder given
   # Tracked files deleted in the working tree are left out, as a build of the
   # tree would not see them either.
   (cd "$top" && git ls-files -z --cached | while IFS= read -r -d '' path; do
-      [ -e "$path" ] || [ -L "$path" ] && printf '%s\0' "$path"
+      if [ -e "$path" ] || [ -L "$path" ]; then printf '%s\0' "$path"; fi
     done) | tar -C "$top" --null -T - -cf - | tar -C "$1" -xf -
 }
-copy_tracked_files "$out/source"
+copy_tracked_files "$source"
 
 echo "== building the source package in $out"
 # Built from the fresh copy, before the build leaves anything in it. lintian
 # checks debian/ itself only in a source package: the copyright file's form
 # and the licences it gives against those the files declare.
-(cd "$out" && dpkg-source -b source)
+(cd "$out" && dpkg-source -b "$(basename "$source")")
 
 echo "== building the package in $out"
 # -jauto: as many jobs as cores; the package leaves its tests to the test command.
-(cd "$out/source" && dpkg-buildpackage -b -us -uc -jauto)
+(cd "$source" && dpkg-buildpackage -b -us -uc -jauto)
 
-version=$(dpkg-parsechangelog -l "$out/source/debian/changelog" -S Version)
-arch=$(dpkg-architecture -q DEB_HOST_ARCH)
 deb=$out/quellmarch_${version}_${arch}.deb
 changes=$out/quellmarch_${version}_${arch}.changes
 [ -f "$deb" ] || fail "dpkg-buildpackage made no $deb"
