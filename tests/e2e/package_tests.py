@@ -135,18 +135,23 @@ def control_fields(package):
     return dict(re.findall(r"^([\w-]+): (.*(?:\n .*)*)", text, re.M))
 
 
-def package_of_library(soname):
-    """The installed package that holds a shared library, found as the dynamic loader finds it."""
-    listing = run("ldconfig", "-p").stdout
-    found = re.search(rf"^\s+{re.escape(soname)} \([^)]*x86-64[^)]*\) => (\S+)$", listing, re.M)
-    check(found, f"ldconfig does not know {soname}")
-    path = found.group(1)
-    for candidate in (path, os.path.realpath(path), re.sub(r"^/lib/", "/usr/lib/", path),
-                      re.sub(r"^/usr/lib/", "/lib/", path)):
+def package_of_library(path):
+    """The installed package that holds a shared library, under /usr or under the /lib link to it."""
+    for candidate in (path, os.path.realpath(path), re.sub(r"^/lib", "/usr/lib", path),
+                      re.sub(r"^/usr/lib", "/lib", path)):
         owner = run("dpkg", "-S", candidate)
         if owner.returncode == 0:
             return owner.stdout.split(":", 1)[0]
     raise Failure(f"no installed package holds {path}")
+
+
+def needed_libraries(program):
+    """{soname: path} of the libraries the program names itself, as the dynamic loader finds them."""
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", run("readelf", "-dW", program).stdout)
+    found = dict(re.findall(r"^\s+(\S+) => (/\S+) \(0x", run("ldd", program).stdout, re.M))
+    check(needed, f"readelf finds no library that {program} needs")
+    check(set(needed) <= set(found), f"the loader does not find {sorted(set(needed) - set(found))}")
+    return {soname: found[soname] for soname in needed}
 
 
 def case_contents(args):
@@ -169,16 +174,14 @@ def case_contents(args):
         for packaged, source in same:
             check(read(os.path.join(root, packaged)) == read(os.path.join(args.repo, source)),
                   f"/{packaged} differs from {source}")
-        dynamic = run("readelf", "-dW", os.path.join(root, GAME)).stdout
-        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic)
+        libraries = needed_libraries(os.path.join(root, GAME))
     fields = control_fields(package)
     for name, value in (("Package", "quellmarch"), ("Version", args.version), ("Section", "games"),
                         ("Architecture", architecture())):
         check(fields.get(name) == value, f"{name} is {fields.get(name)!r}, expected {value!r}")
     depends = {re.split(r"[\s(:]", entry.strip())[0] for entry in fields.get("Depends", "").split(",")}
-    check(len(needed) >= 5, f"the game needs only {needed}: readelf read no libraries?")
-    for soname in needed:
-        owner = package_of_library(soname)
+    for soname, path in libraries.items():
+        owner = package_of_library(path)
         check(owner in depends, f"{soname} comes from {owner}, which Depends ({sorted(depends)}) does not name")
 
 
