@@ -27,9 +27,9 @@ public:
     // reseedRandom(seed), nextRandom, times n in single precision, floored.
     int draw(int n, double seed);
 
-    // The 24-bit state, for tests and benchmarks that start from a known one.
+    // The 24-bit state as it stands.
     std::uint32_t state() const { return state_; }
-    // Sets the state; bits above the 24th are dropped.
+    // Sets the state, for a test that starts from a known one; bits above the 24th are dropped.
     void setState(std::uint32_t state) { state_ = state & 0xFFFFFFu; }
 
 private:
