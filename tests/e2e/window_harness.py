@@ -35,9 +35,9 @@ def check(condition, message):
 def _font_palette_script(repo):
     """The repository's tools/make_font_palette.py as a module: it reads and widens the tables."""
     path = os.path.join(repo, "tools", "make_font_palette.py")
-    spec = importlib.util.spec_from_file_location("make_font_palette", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_font_palette", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
