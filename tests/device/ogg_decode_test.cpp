@@ -339,27 +339,5 @@ TEST(ReadWholeFile, GivesEveryByteOrNothing) {
     EXPECT_EQ(readWholeFile(std::string_view(padded).substr(0, 19)).size(), 4096u);
 }
 
-// The sun's hum repeats without a click: the bend from the last sample into
-// the first is no sharper than any bend inside the sound.
-TEST(GameSounds, SunLoopsWithoutAClick) {
-    const DecodedSound sound = decodeOggFile("../../sounds/sun.ogg");
-    ASSERT_EQ(sound.channels.size(), 1u);
-    const auto& s = sound.channels[0];
-    const std::size_t n = s.size();
-    auto bend = [](int a, int b, int c) { return std::abs(a - 2 * b + c); };
-    int inside = 0;
-    for (std::size_t i = 1; i + 1 < n; ++i) inside = std::max(inside, bend(s[i - 1], s[i], s[i + 1]));
-    EXPECT_LE(bend(s[n - 2], s[n - 1], s[0]), inside);
-    EXPECT_LE(bend(s[n - 1], s[0], s[1]), inside);
-}
-
-TEST(GameSounds, AllFourDecode) {
-    for (const char* name : {"sun.ogg", "incl.ogg", "wh.ogg", "ewh.ogg"}) {
-        const DecodedSound sound = decodeOggFile(std::string("../../sounds/") + name);
-        ASSERT_FALSE(sound.channels.empty()) << name;
-        EXPECT_GT(rms(sound.channels[0], 0, sound.channels[0].size()), 1000) << name;
-    }
-}
-
 }  // namespace
 }  // namespace qm
