@@ -41,8 +41,8 @@ class PlayEnded(Exception):
     """The level ended (the sun reached the player): the run is started again."""
 
 
-def countdown(game, data):
-    """The countdown in the read-out's first row, read from a capture of the window's top text row."""
+def top_row(game, data):
+    """The window's first text row, read from a capture."""
     result = subprocess.run(["xwd", "-silent", "-id", game.window], env=game.env, capture_output=True, timeout=30)
     if result.returncode != 0:
         raise Failure("xwd could not capture the window")
@@ -53,10 +53,23 @@ def countdown(game, data):
         for x in range(PAGE_WIDTH):
             colour = tuple(row[3 * (x * STRETCH + 1):3 * (x * STRETCH + 1) + 3])
             page[y * PAGE_WIDTH + x] = data.index_of_colour.get(colour, 0)
-    text = data.text_row(page, 1)
+    return data.text_row(page, 1)
+
+
+def countdown(game, data):
+    """The countdown in the read-out's first row."""
+    text = top_row(game, data)
     if not text.startswith("TIME LEFT:"):
         raise PlayEnded(text)
     return int(text[len("TIME LEFT:"):].split()[0])
+
+
+def wait_for_play(game, data, timeout=10):
+    deadline = time.monotonic() + timeout
+    while not top_row(game, data).startswith("TIME LEFT:"):
+        if time.monotonic() > deadline:
+            raise Failure("no frame of play appeared after the pause")
+        time.sleep(LOOK_EVERY)
 
 
 def next_change(game, data, patience):
@@ -99,6 +112,7 @@ def one_run(args, data, busy):
         try:
             reach_pause(game, data)
             game.keys("space")  # not a steering key: the cross stays where it was placed
+            wait_for_play(game, data)
             hogs = [subprocess.Popen(["yes"], stdout=subprocess.DEVNULL) for _ in range(busy)]
             pace = measure(game, data, args.seconds)
             game.close_button()
