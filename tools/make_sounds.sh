@@ -9,6 +9,8 @@ cd "$out"
 # because several generators in one synth effect fill several channels.
 # -D -R: no dither and a fixed random seed, so every run makes the same files.
 # -C 3: Vorbis quality 3.
+# Every note rises from silence and falls back to it, so no cue clicks;
+# tests/device/game_sounds_test.cpp checks the files for steps and edges.
 mixed() {  # file, voices, sample rate, then the synth and its effects
     local name=$1 voices=$2 rate=$3
     shift 3
@@ -24,10 +26,23 @@ mixed sun.ogg 6 44100 synth 1 \
     sine 55 sine 59 0 50 sine 110 sine 118 0 50 sine 165 sine 177 0 50 \
     remix 1v0.3,2v0.3,3v0.15,4v0.15,5v0.08,6v0.08 fade h 0.2 1 0.2 norm -4
 
-# The scanner pick-up: three bright plucked notes rising a fifth and a fourth,
-# 60 ms apart, each dying away on its own.
-mixed incl.ogg 3 44100 synth 0.45 pluck E6 pluck B6 pluck E7 delay 0 0.06 0.12 \
-    remix 1v0.4,2v0.35,3v0.3 trim 0 0.45 fade 0 0.45 0.1 norm -3
+# The scanner pick-up: three chiming notes rising a fifth and a fourth, E6, B6
+# and E7, 60 ms apart, each rising from silence in 4 ms and dying away to
+# silence by the end of the cue; a sine that starts or stops at full height
+# clicks. The cue begins and ends with 5 ms of silence, where the encoder's
+# smearing around the first and last notes' edges fades out.
+note() {  # file, pitch, onset in seconds
+    local file=$1 pitch=$2 onset=$3 length
+    length=$(awk -v onset="$onset" 'BEGIN { printf "%.3f", 0.445 - onset }')
+    sox -D -R -r 44100 -c 1 -n -e float "$file" synth "$length" sine "$pitch" \
+        fade h 0.004 fade h 0 "$length" "$length" pad "$onset" 0.005
+}
+notes=$(mktemp -d)
+trap 'rm -rf "$notes"' EXIT
+note "$notes/1.wav" E6 0.005
+note "$notes/2.wav" B6 0.065
+note "$notes/3.wav" E7 0.125
+sox -D -R -m -v 0.4 "$notes/1.wav" -v 0.35 "$notes/2.wav" -v 0.3 "$notes/3.wav" -C 3 incl.ogg norm -3
 
 # A wormhole jump: pink noise through a slowly sweeping flanger, swelling up
 # and cut off quickly.

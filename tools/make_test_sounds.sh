@@ -22,6 +22,32 @@ rm -f left.wav right.wav
 tone -r 22050 -c 1 -C 0 long_22050_mono.ogg synth 1 sine 330 vol 0.5
 # A short cue for playing thousands of times: 30 ms.
 tone -r 44100 -c 1 -C 0 blip_44100_mono.ogg synth 0.03 sine 880 vol 0.5
+# Rates far outside the usual: 12 frames at 1 Hz (a 0.25 Hz sine, 12 s), which
+# libvorbis still encodes; and a 44 100 Hz tone whose identification header is
+# made to say 882 000 Hz, as libvorbis encodes nothing above 192 000 Hz: 8820
+# frames then last 0.01 s and the 440 Hz sine sounds at 8800 Hz.
+tone -r 1 -c 1 -C 0 slow_1_mono.ogg synth 12 sine 0.25 vol 0.5
+tone -r 44100 -c 1 -C 0 tone_882000_mono.ogg synth 0.2 sine 440 vol 0.5
+python3 - tone_882000_mono.ogg 882000 <<'PY'
+import struct, sys
+path, rate = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, "rb").read())
+# The first page holds only the identification header: 27 bytes of page
+# header, one lacing value, then 0x01 "vorbis", version, channels and the rate.
+assert data[:4] == b"OggS" and data[26] == 1 and data[28:35] == b"\x01vorbis"
+struct.pack_into("<I", data, 40, rate)
+# The page's checksum: CRC-32 with polynomial 0x04c11db7, not reflected, over
+# the page with its checksum field as zeros.
+length = 28 + data[27]
+struct.pack_into("<I", data, 22, 0)
+crc = 0
+for byte in data[:length]:
+    crc ^= byte << 24
+    for _ in range(8):
+        crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
+struct.pack_into("<I", data, 22, crc)
+open(path, "wb").write(data)
+PY
 # 81 s of silence at 8000 Hz: 648 000 frames in a few KB, for the length limit.
 tone -r 8000 -c 1 -C -1 silence_8000_81s.ogg synth 81 sine 100 vol 0
 tone -r 44100 -c 3 -C 0 three_channels.ogg synth 0.1 sine 300 sine 400 sine 500 vol 0.3

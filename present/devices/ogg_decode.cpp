@@ -23,6 +23,8 @@ namespace {
 
 // Ample for any stream of one or two channels: the game's own sounds need under 200 KB.
 constexpr std::size_t kDecoderArenaBytes = 4u << 20;
+// The largest ratio of rates one pass of the resampler converts (see nextRateDown).
+constexpr std::uint64_t kMaxStepDown = 8;
 
 struct Interleaved {
     std::vector<std::int16_t> samples;
@@ -41,8 +43,16 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// ceil(frames * to / from). Frames stay within kMaxSoundFrames (under 2^25) and
+// rates within 2^32, so the product stays far inside 64 bits.
+std::uint64_t convertedFrames(std::uint64_t frames, std::uint64_t from, std::uint64_t to) {
+    return (frames * to + from - 1) / from;
+}
+
 // The most frames a stream at this rate may hold so that neither it nor its
-// conversion to kSoundRate goes past kMaxSoundFrames.
+// conversion to kSoundRate goes past kMaxSoundFrames. At 1 Hz that is 600
+// frames; above kSoundRate the stream itself is the bound. kMaxSoundFrames
+// times a 32-bit rate stays under 2^57.
 std::uint64_t frameLimitFor(std::uint32_t rate) {
     const std::uint64_t scaled = kMaxSoundFrames * rate / kSoundRate;
     return scaled < kMaxSoundFrames ? scaled : kMaxSoundFrames;
@@ -96,25 +106,25 @@ bool decodeVorbis(std::span<const std::uint8_t> file, Interleaved& out) {
     if (!vorbis) return false;
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
     if (info.channels < 1 || info.channels > 2) return false;
-    if (info.sample_rate < kMinSourceRate || info.sample_rate > kMaxSourceRate) return false;
+    // Any rate the stream states plays; the frame limit guards the length. stb_vorbis refuses 0 itself.
+    if (info.sample_rate == 0) return false;
     out.channels = info.channels;
     out.rate = info.sample_rate;
     return decodeFrames(vorbis.get(), out);
 }
 
-// Converts to kSoundRate losing nothing at either end: the resampler's leading
-// zeros are skipped and its tail is flushed with its input latency of silence,
-// so the result holds ceil(frames * kSoundRate / rate) frames.
-bool resampleTo44100(Interleaved& sound) {
-    if (sound.rate == kSoundRate) return true;
+// Converts from one rate to another losing nothing at either end: the
+// resampler's leading zeros are skipped and its tail is flushed with its input
+// latency of silence, so the result holds ceil(frames * to / from) frames.
+bool convertRate(Interleaved& sound, std::uint32_t to) {
     int error = 0;
     const auto channels = static_cast<spx_uint32_t>(sound.channels);
     std::unique_ptr<SpeexResamplerState, ResamplerCloser> state(
-        speex_resampler_init(channels, sound.rate, kSoundRate, 0, &error));
+        speex_resampler_init(channels, sound.rate, to, 0, &error));
     if (!state || error != RESAMPLER_ERR_SUCCESS) return false;
     speex_resampler_skip_zeros(state.get());
 
-    const std::uint64_t expected = (sound.frames * kSoundRate + sound.rate - 1) / sound.rate;
+    const std::uint64_t expected = convertedFrames(sound.frames, sound.rate, to);
     std::vector<std::int16_t> converted(expected * channels);
     auto inFrames = static_cast<spx_uint32_t>(sound.frames);
     auto outFrames = static_cast<spx_uint32_t>(expected);
@@ -131,8 +141,33 @@ bool resampleTo44100(Interleaved& sound) {
     sound.frames = produced + flushOut;
     converted.resize(sound.frames * channels);
     sound.samples = std::move(converted);
-    sound.rate = kSoundRate;
+    sound.rate = to;
     return sound.frames > 0;
+}
+
+// The rate the next step down towards kSoundRate lands on: kSoundRate times a
+// power of kMaxStepDown, at most kMaxStepDown times below `rate`. The
+// resampler's filter grows with the ratio of its rates, and every block of its
+// input moves the whole filter's memory, so one step from a rate of billions
+// would take minutes for a few frames; steps of at most kMaxStepDown keep the
+// whole conversion within a few passes over the input.
+std::uint32_t nextRateDown(std::uint32_t rate) {
+    std::uint64_t target = kSoundRate;
+    while (target * kMaxStepDown < rate) target *= kMaxStepDown;
+    return static_cast<std::uint32_t>(target);
+}
+
+// Converts to kSoundRate from any rate, stepping down from very high ones.
+// Rounding up at every step can leave a frame more than one step would; the
+// result is cut to ceil(frames * kSoundRate / rate) frames all the same.
+bool resampleTo44100(Interleaved& sound) {
+    if (sound.rate == kSoundRate) return true;
+    const std::uint64_t length = convertedFrames(sound.frames, sound.rate, kSoundRate);
+    while (sound.rate != kSoundRate)
+        if (!convertRate(sound, nextRateDown(sound.rate))) return false;
+    sound.frames = std::min(sound.frames, length);
+    sound.samples.resize(sound.frames * static_cast<std::size_t>(sound.channels));
+    return true;
 }
 
 DecodedSound splitChannels(const Interleaved& sound) {

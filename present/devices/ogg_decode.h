@@ -10,28 +10,30 @@
 
 namespace qm {
 
+// --- limits ------------------------------------------------------------------
+
 inline constexpr std::uint32_t kSoundRate = 44100;
 inline constexpr std::uint64_t kMaxSoundFrames = 600ull * kSoundRate;
-inline constexpr std::uint32_t kMinSourceRate = 1000;
-inline constexpr std::uint32_t kMaxSourceRate = 384000;
 inline constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
 
+// --- decoding ----------------------------------------------------------------
+
 struct DecodedSound {
-    std::vector<std::vector<std::int16_t>> channels;
     // One buffer per channel (one or two), all the same length, at kSoundRate; none when unusable.
+    std::vector<std::vector<std::int16_t>> channels;
 };
 
-DecodedSound decodeOggBytes(std::span<const std::uint8_t> bytes);
 // Any bytes at all: an Ogg Vorbis stream whose headers pass the checks of
-// ogg_checks.h, of one or two channels, a rate within
-// kMinSourceRate..kMaxSourceRate and at most kMaxSoundFrames before and after
-// conversion gives its samples, up to its last page; everything else gives no channels.
+// ogg_checks.h, of one or two channels, at any sample rate, and at most
+// kMaxSoundFrames before and after conversion gives its samples, up to its last
+// page, ceil(frames * kSoundRate / rate) of them; everything else gives no channels.
+DecodedSound decodeOggBytes(std::span<const std::uint8_t> bytes);
 
-std::vector<std::uint8_t> readWholeFile(std::string_view name);
 // Every byte of a regular file (relative names from the current directory);
 // empty when the name is empty, the file is missing, unreadable or over kMaxSoundFileBytes.
+std::vector<std::uint8_t> readWholeFile(std::string_view name);
 
-DecodedSound decodeOggFile(std::string_view name);
 // readWholeFile then decodeOggBytes; the file's bytes are let go before it returns.
+DecodedSound decodeOggFile(std::string_view name);
 
 }  // namespace qm

@@ -214,7 +214,7 @@ bool OpenAlSound::addVoice(Sound& sound, std::size_t channel) {
     alSourcef(voice.source, AL_REFERENCE_DISTANCE, kReferenceDistance);
     alSourcef(voice.source, AL_MAX_DISTANCE, kMaxDistance);
     alSourcef(voice.source, AL_ROLLOFF_FACTOR, kRolloff);
-    alSourcef(voice.source, AL_GAIN, sound.volume);
+    alSourcef(voice.source, AL_GAIN, 1.0f);  // full: the game never changes a sound's volume
     alSource3f(voice.source, AL_POSITION, voiceX(channel, sound.samples.size()), 0.0f, 0.0f);
     alSource3f(voice.source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
     return alGetError() == AL_NO_ERROR;

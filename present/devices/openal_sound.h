@@ -17,34 +17,38 @@ struct DecodedSound;
 
 class OpenAlSound final : public SoundCues {
 public:
-    explicit OpenAlSound(std::unique_ptr<AlOutput> output);
     // Takes over an opened device with its current context; use openAudioOutput.
-    ~OpenAlSound() override;
+    explicit OpenAlSound(std::unique_ptr<AlOutput> output);
     // Stops every sound, gives back every voice, then closes the context and the device.
+    ~OpenAlSound() override;
     OpenAlSound(const OpenAlSound&) = delete;
     OpenAlSound& operator=(const OpenAlSound&) = delete;
 
-    SoundHandle openSound(std::string_view name) override;
-    // Decodes a file into a new stopped sound with the lowest free handle; 0 when it cannot be used.
-    void playSoundFile(std::string_view name) override;
-    // Opens and starts a file once; without a free voice it is dropped at once, silent.
-    void loopSound(SoundHandle sound) override;
-    // Starts from the first sample, repeating; restarts a playing sound; silent without free voices. Ignores 0.
-    void stopSound(SoundHandle sound) override;
-    // Stops a playing sound and gives its voices back. Ignores 0 and sounds not playing.
-    void refreshFinished() override;
-    // Any thread: marks one-shot cues whose voices have stopped; the next operation releases them.
-    void stopAll() override;
-    // Stops every sound and gives back every voice; one-shot cues are released.
+    // --- the sound cues ------------------------------------------------------
 
-    std::size_t openCount();
+    // Decodes a file into a new stopped sound with the lowest free handle; 0 when it cannot be used.
+    SoundHandle openSound(std::string_view name) override;
+    // Opens and starts a file once; without a free voice it is dropped at once, silent.
+    void playSoundFile(std::string_view name) override;
+    // Starts from the first sample, repeating; restarts a playing sound; silent without free voices. Ignores 0.
+    void loopSound(SoundHandle sound) override;
+    // Stops a playing sound and gives its voices back. Ignores 0 and sounds not playing.
+    void stopSound(SoundHandle sound) override;
+    // Any thread: marks one-shot cues whose voices have stopped; the next operation releases them.
+    void refreshFinished() override;
+    // Stops every sound and gives back every voice; one-shot cues are released.
+    void stopAll() override;
+
+    // --- what the tests look at ----------------------------------------------
+
     // Sounds in the table, including finished cues not yet released.
-    bool isPlaying(SoundHandle sound);
+    std::size_t openCount();
     // Whether any of the sound's voices is playing now; false for 0 or a handle not open.
-    int voiceCount(SoundHandle sound);
+    bool isPlaying(SoundHandle sound);
     // Voices the sound holds now: 0 while it has none, else its channel count.
-    int playOffset(SoundHandle sound);
+    int voiceCount(SoundHandle sound);
     // The first voice's position in samples from the sound's start; -1 without voices.
+    int playOffset(SoundHandle sound);
 
 private:
     struct Voice {
@@ -54,11 +58,12 @@ private:
     struct Sound {
         std::vector<std::vector<std::int16_t>> samples;
         std::vector<Voice> voices;
-        float volume = 1.0f;
         bool playing = false;
         bool releaseWhenFinished = false;
         bool finished = false;
     };
+
+    // --- with the table lock held --------------------------------------------
 
     SoundHandle addSound(DecodedSound&& decoded);
     void releaseSound(SoundHandle sound);
@@ -76,8 +81,8 @@ private:
     std::vector<std::unique_ptr<Sound>> table_;  // handle n lives at n - 1; null when free
 };
 
-std::unique_ptr<OpenAlSound> openAudioOutput(int& failureStatus);
 // Opens the default device and one context with the listener at the origin.
 // On failure returns null with failureStatus 111 (no device) or 222 (no context).
+std::unique_ptr<OpenAlSound> openAudioOutput(int& failureStatus);
 
 }  // namespace qm

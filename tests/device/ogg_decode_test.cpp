@@ -89,7 +89,9 @@ TEST_P(DecodeTone, KeepsLengthPitchAndLevelThroughTheConversion) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeTone,
                          ::testing::Values(ToneCase{"tone_22050_mono.ogg", 1, 4410, 22050, {440}},
                                            ToneCase{"long_22050_mono.ogg", 1, 22050, 22050, {330}},
-                                           ToneCase{"tone_48000_stereo.ogg", 2, 9600, 48000, {440, 660}}));
+                                           ToneCase{"tone_48000_stereo.ogg", 2, 9600, 48000, {440, 660}},
+                                           ToneCase{"slow_1_mono.ogg", 1, 12, 1, {0.25}},
+                                           ToneCase{"tone_882000_mono.ogg", 1, 8820, 882000, {8800}}));
 
 // Nothing is lost at either end: the resampler's leading zeros are skipped
 // (the tone starts on time) and its tail is flushed (the tone ends on time).
@@ -147,19 +149,18 @@ std::vector<std::uint8_t> withRate(std::vector<std::uint8_t> bytes, std::uint32_
     return bytes;
 }
 
-struct RateCase {
-    std::uint32_t rate;
-    std::uint64_t frames;  // 0: refused
-};
-
-TEST(DecodeOgg, SampleRatesOutsideTheUsableRangeAreRefused) {
+// Any rate a stream states plays, converted to its own length at 44 100 Hz,
+// down to the few frames a stream of billions of frames a second leaves; only
+// the length limit refuses a rate: 4410 frames at 7 Hz would last 630 s.
+TEST(DecodeOgg, EveryRateWithinTheLengthLimitPlays) {
     const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
-    for (const RateCase& c : {RateCase{32000, convertedLength(4410, 32000)}, RateCase{kMinSourceRate, 194481},
-                              RateCase{kMinSourceRate - 1, 0}, RateCase{kMaxSourceRate, 507},
-                              RateCase{kMaxSourceRate + 1, 0}, RateCase{4000000000u, 0}, RateCase{0, 0}}) {
-        const DecodedSound sound = decodeOggBytes(withRate(original, c.rate));
-        const std::uint64_t frames = sound.channels.empty() ? 0 : sound.channels[0].size();
-        EXPECT_EQ(frames, c.frames) << c.rate << " Hz";
+    for (const std::uint32_t rate : {32000u, 1000u, 999u, 384001u, 1000000u, 4000000000u, 4294967295u}) {
+        const DecodedSound sound = decodeOggBytes(withRate(original, rate));
+        ASSERT_EQ(sound.channels.size(), 1u) << rate << " Hz";
+        EXPECT_EQ(sound.channels[0].size(), convertedLength(4410, rate)) << rate << " Hz";
+    }
+    for (const std::uint32_t rate : {7u, 1u, 0u}) {
+        EXPECT_TRUE(decodeOggBytes(withRate(original, rate)).channels.empty()) << rate << " Hz";
     }
 }
 
@@ -311,12 +312,20 @@ TEST(DecodeOgg, AStreamWithoutALastPagePlaysUncut) {
 }
 
 // 648 000 frames: within the limit at 8000 Hz; at 1079 Hz their conversion
-// would pass kMaxSoundFrames, at 1080 Hz it lands on it exactly.
+// would pass kMaxSoundFrames, at 1080 Hz it lands on it exactly; at 1 Hz they
+// would grow to 28.6 billion frames. At the highest rates they shrink to a
+// handful, stepping down through the resampler without a pass over a filter
+// as long as the ratio of the rates.
 TEST(DecodeOgg, SoundsLongerThanTheLimitAreRefused) {
     const std::vector<std::uint8_t> original = fixtureBytes("silence_8000_81s.ogg");
     EXPECT_EQ(decodeOggBytes(original).channels.at(0).size(), convertedLength(648000, 8000));
     EXPECT_EQ(decodeOggBytes(withRate(original, 1080)).channels.at(0).size(), kMaxSoundFrames);
     EXPECT_TRUE(decodeOggBytes(withRate(original, 1079)).channels.empty());
+    EXPECT_TRUE(decodeOggBytes(withRate(original, 1)).channels.empty());
+    for (const std::uint32_t rate : {4000000000u, 4294967295u}) {
+        EXPECT_EQ(decodeOggBytes(withRate(original, rate)).channels.at(0).size(), convertedLength(648000, rate))
+            << rate << " Hz";
+    }
 }
 
 TEST(ReadWholeFile, GivesEveryByteOrNothing) {
@@ -328,28 +337,6 @@ TEST(ReadWholeFile, GivesEveryByteOrNothing) {
     // The name is taken as given, not up to a NUL or past its end.
     const std::string padded = "fixtures/random.binXYZ";
     EXPECT_EQ(readWholeFile(std::string_view(padded).substr(0, 19)).size(), 4096u);
-}
-
-// The sun's hum repeats without a click: the bend from the last sample into
-// the first is no sharper than any bend inside the sound.
-TEST(GameSounds, SunLoopsWithoutAClick) {
-    const DecodedSound sound = decodeOggFile("../../sounds/sun.ogg");
-    ASSERT_EQ(sound.channels.size(), 1u);
-    const auto& s = sound.channels[0];
-    const std::size_t n = s.size();
-    auto bend = [](int a, int b, int c) { return std::abs(a - 2 * b + c); };
-    int inside = 0;
-    for (std::size_t i = 1; i + 1 < n; ++i) inside = std::max(inside, bend(s[i - 1], s[i], s[i + 1]));
-    EXPECT_LE(bend(s[n - 2], s[n - 1], s[0]), inside);
-    EXPECT_LE(bend(s[n - 1], s[0], s[1]), inside);
-}
-
-TEST(GameSounds, AllFourDecode) {
-    for (const char* name : {"sun.ogg", "incl.ogg", "wh.ogg", "ewh.ogg"}) {
-        const DecodedSound sound = decodeOggFile(std::string("../../sounds/") + name);
-        ASSERT_FALSE(sound.channels.empty()) << name;
-        EXPECT_GT(rms(sound.channels[0], 0, sound.channels[0].size()), 1000) << name;
-    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 find_program(QM_INSTALL_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
 set(QM_INSTALL_CASES
-  layout installed moved_prefix linked_launcher unreadable_data missing_data exit_status
+  layout installed moved_prefix linked_launcher unreadable_data missing_data exit_status signals
   desktop_entry manual_page icons)
 
 foreach(case ${QM_INSTALL_CASES})

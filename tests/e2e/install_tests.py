@@ -11,13 +11,14 @@ import fcntl
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import zlib
 
 from window_harness import Failure, Game, PageData, XServer, check
-from window_tests import end_by_close_button, reach_pause
+from window_tests import end_by_close_button, reach_pause, reach_title
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import make_icon  # noqa: E402  (the repository's icon script, found through the path above)
@@ -29,6 +30,11 @@ GAME = "libexec/quellmarch/quellmarch"
 DATA = "share/quellmarch"
 NOBODY = "65534"  # nobody and nogroup on Debian
 NO_SOUND_MESSAGE = re.compile(rb"quellmarch: cannot enter (/[^\n]*); playing without sound\n")
+# What the launcher says, in one line, when the game cannot start its sound.
+STATUS_MESSAGES = {
+    111: re.compile(rb"quellmarch: exit status 111: no audio output device could be opened; check [^\n]*\n"),
+    222: re.compile(rb"quellmarch: exit status 222: the audio device opened but gave no audio context; check [^\n]*\n"),
+}
 
 
 def installed_files():
@@ -105,11 +111,27 @@ class InstalledGame(Game):
         self.stopped = False
         self.window = self._find_window()
 
+    def game_pid(self):
+        """The game's process: the launcher's one child, as it waits to explain the game's status."""
+        with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as f:
+            children = f.read().split()
+        check(len(children) == 1, f"the launcher has children {children}, not just the game")
+        return int(children[0])
+
     def working_directory(self):
-        return os.readlink(f"/proc/{self.process.pid}/cwd")
+        return os.readlink(f"/proc/{self.game_pid()}/cwd")
 
     def executable(self):
-        return os.readlink(f"/proc/{self.process.pid}/exe")
+        return os.readlink(f"/proc/{self.game_pid()}/exe")
+
+    def end(self):
+        # The game first: killed outright, the launcher could pass nothing on.
+        if self.process.poll() is None:
+            try:
+                os.kill(self.game_pid(), signal.SIGKILL)
+            except (Failure, OSError):
+                pass
+        super().end()
 
 
 def as_unprivileged(command):
@@ -223,7 +245,7 @@ def case_missing_data(args):
 
 
 def case_exit_status(args):
-    """The game's start-up failures come out of the launcher unchanged."""
+    """The game's start-up failures come out of the launcher unchanged, explained in one line."""
     with Scratch() as prefix:
         install(args, prefix)
         config = os.path.join(prefix, "no_context.conf")
@@ -236,6 +258,31 @@ def case_exit_status(args):
                                     capture_output=True, timeout=60)
             check(result.returncode == expected, f"{settings}: launcher status {result.returncode}, "
                   f"expected {expected}; stderr: {result.stderr[:300]!r}")
+            # OpenAL Soft may log its own lines; the launcher's is the last and the only one of its kind.
+            ours = [line + b"\n" for line in result.stderr.splitlines() if line.startswith(b"quellmarch:")]
+            check(len(ours) == 1 and STATUS_MESSAGES[expected].fullmatch(ours[0])
+                  and result.stderr.endswith(ours[0]) and result.stdout == b"",
+                  f"{settings}: the launcher said {result.stderr[-400:]!r}, not one line on status {expected}")
+
+
+def case_signals(args):
+    """A signal to the launcher alone ends the game too, and the launcher ends by that signal."""
+    with Scratch() as prefix:
+        install(args, prefix)
+        data = PageData(args.repo)
+        for sent in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with XServer() as xserver:
+                game = InstalledGame(xserver, [os.path.join(prefix, LAUNCHER)], data,
+                                     os.path.abspath(args.send_close), "/nonexistent")
+                try:
+                    reach_title(game, data)
+                    game_pid = game.game_pid()
+                    os.kill(game.process.pid, sent)
+                    status, _ = game.wait_exit(timeout=10)
+                    check(status == -sent, f"{sent.name}: the launcher ended with {status}, not by {sent.name}")
+                    check(not os.path.exists(f"/proc/{game_pid}"), f"{sent.name}: the game still runs")
+                finally:
+                    game.end()
 
 
 def case_desktop_entry(args):
@@ -315,6 +362,7 @@ CASES = {
     "unreadable_data": case_unreadable_data,
     "missing_data": case_missing_data,
     "exit_status": case_exit_status,
+    "signals": case_signals,
     "desktop_entry": case_desktop_entry,
     "manual_page": case_manual_page,
     "icons": case_icons,

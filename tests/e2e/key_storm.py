@@ -2,7 +2,9 @@
 """A storm of random keys on the real program under Xvfb, then the close button.
 
 Usage: key_storm.py STATE --program QUELLMARCH --send-close SEND_CLOSE --repo REPOSITORY [--seed N]
-STATE is where the storm begins: title, pause, play or prompt.
+STATE is where the storm begins: title, pause, play or prompt. The test command
+gives a fixed seed; without one a new seed is drawn. Either way it is printed,
+and the same seed sends the same keys again.
 
 A thousand keys arrive: steering letters, their capitals, arrows, Shift alone,
 Enter, Backspace, Tab, commas and double quotes, at a typist's pace, with a
@@ -140,6 +142,8 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     arguments = parser.parse_args()
     seed = arguments.seed if arguments.seed is not None else random.SystemRandom().randrange(1 << 32)
+    # Printed first, so that a storm which hangs until its time-out still names it.
+    print(f"storm from {arguments.state}: seed {seed}", flush=True)
     data = PageData(arguments.repo)
     program, send_close = os.path.abspath(arguments.program), os.path.abspath(arguments.send_close)
 
