@@ -1,0 +1,125 @@
+/* Key to screen, measured from outside the game as a player meets it, beside
+ * the baselines it is judged against, all in one run on one X display.
+ *
+ *   latency_probe PID [KEYS]
+ *
+ * PID is a running game that shows its title in a full-screen window on
+ * $DISPLAY. In order, the probe measures:
+ *   1. the game's window thread (the main thread) at the title, 10 s, from
+ *      /proc/PID/task/PID/stat;
+ *   2. a bare frame loop in the probe itself: one 64 000-byte page copy and
+ *      1000 sched_yield() per frame, 3 s, while the game waits at its title;
+ *   3. the screen's own cost: one upload of a 320 x 200 page, its stretch over
+ *      a full-screen window and the swap, until the X server reports the
+ *      window changed (XDamage), in three ways of drawing it;
+ *   4. the game in play with no keys: its frame rate from the countdown, which
+ *      drops by one every 600 frames, and its window thread's processor time;
+ *   5. KEYS presses (60 by default) of d and a in turn, 120 ms apart, sent
+ *      with XTest: the time from each press to the first change of the window
+ *      that shows the cross moved.
+ * Exit status 0 when it measured, 3 when play did not start with the cross at
+ * its place (a wormhole mouth in the first room: run again), 2 otherwise.
+ */
+
+#define _GNU_SOURCE
+#include "latency_probe.h"
+
+#include <sched.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+enum { pageBytes = 320 * 200, yieldsPerFrame = 1000 };
+
+static const double stillSeconds = 10.0;
+static const double bareSeconds = 3.0;
+static const double keyGapSeconds = 0.120;
+static const int baselineDraws = 60;
+
+/* ---- The bare frame loop ---- */
+
+static double bareFramesPerSecond(double seconds) {
+    static unsigned char page[pageBytes];
+    static unsigned char copy[pageBytes];
+    const double start = nowSeconds();
+    long frames = 0;
+    while (nowSeconds() - start < seconds) {
+        page[frames % pageBytes] = (unsigned char)frames;
+        memcpy(copy, page, sizeof page);
+        for (int i = 0; i < yieldsPerFrame; ++i) sched_yield();
+        ++frames;
+    }
+    if (copy[0] == 1 && copy[1] == 2) fputs("", stdout); /* keeps the copy */
+    return (double)frames / (nowSeconds() - start);
+}
+
+/* ---- Steps of the run ---- */
+
+static double threadCpuPercent(const Game* game, double seconds) {
+    const double cpuBefore = threadCpuSeconds(game->pid, game->pid);
+    const double start = nowSeconds();
+    sleepSeconds(seconds);
+    const double cpuAfter = threadCpuSeconds(game->pid, game->pid);
+    return 100.0 * (cpuAfter - cpuBefore) / (nowSeconds() - start);
+}
+
+static void printBaselines(const Sample baselines[], int count) {
+    for (int i = 0; i < count; ++i) {
+        printf("  %-34s p50 %5.2f ms  p90 %5.2f ms  max %5.2f ms\n", baselines[i].name, baselines[i].p50,
+               baselines[i].p90, baselines[i].max);
+    }
+}
+
+static int report(const char* what, int met) {
+    printf("  goal %s: %s\n", what, met ? "met" : "MISSED");
+    return met;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s PID [KEYS]\n", argv[0]);
+        return 2;
+    }
+    const int keys = argc > 2 ? atoi(argv[2]) : 60;
+    Game game;
+    if (!openGame(&game, atoi(argv[1]))) return 2;
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    printf("latency probe on %s: game %d, window 0x%lx, %d x %d\n", DisplayString(game.x), game.pid,
+           game.window, game.width, game.height);
+
+    const double titleCpu = threadCpuPercent(&game, stillSeconds);
+    printf("window thread at the title, %.0f s: %.2f %% of one core\n", stillSeconds, titleCpu);
+
+    const double bare = bareFramesPerSecond(bareSeconds);
+    printf("bare frame loop (a page copy and %d sched_yield per frame): %.0f frames/s\n", yieldsPerFrame, bare);
+
+    Sample baselines[3];
+    const int baselineCount = measureBaselines(&game, baselineDraws, baselines);
+    printf("upload, stretch and swap of one page, to the window's change (%d each):\n", baselineDraws);
+    printBaselines(baselines, baselineCount);
+    if (baselineCount == 0) return 2;
+
+    if (!startPlay(&game)) return 3;
+    PlayFigures still;
+    if (!measureStillPlay(&game, stillSeconds, &still)) return 2;
+    printf("play without keys, %.0f s: %.0f frames/s (%d countdown steps), window thread %.2f %% of one core, "
+           "%d other changes of the window\n",
+           stillSeconds, still.framesPerSecond, still.countdownSteps, still.windowCpuPercent, still.otherChanges);
+
+    Sample latency;
+    if (!measureKeys(&game, keys, keyGapSeconds, &latency)) return 2;
+    printf("key to screen in play (%d keys, %d missed): p50 %.2f ms  p90 %.2f ms  max %.2f ms  min %.2f ms\n",
+           latency.count, keys - latency.count, latency.p50, latency.p90, latency.max, latency.min);
+
+    const double baseline = baselines[0].p50; /* the window's own way of drawing */
+    printf("goals against the baselines of this run:\n");
+    int met = report("key p50 <= baseline + 2 ms", latency.p50 <= baseline + 2.0);
+    met &= report("key p90 <= baseline + 3 ms", latency.p90 <= baseline + 3.0);
+    met &= report("frame rate >= 95 % of the bare loop", still.framesPerSecond >= 0.95 * bare);
+    met &= report("window thread < 2 % of a core at the title", titleCpu < 2.0);
+    met &= report("window thread < 2 % of a core in play without keys", still.windowCpuPercent < 2.0);
+    printf("%s\n", met ? "every probe goal met" : "a probe goal was missed");
+    closeGame(&game);
+    return 0;
+}
