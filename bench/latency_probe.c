@@ -7,14 +7,18 @@
  * $DISPLAY. In order, the probe measures:
  *   1. the game's window thread (the main thread) at the title, 10 s, from
  *      /proc/PID/task/PID/stat;
- *   2. a bare frame loop in the probe itself: one 64 000-byte page copy and
- *      1000 sched_yield() per frame, 3 s, while the game waits at its title;
- *   3. the screen's own cost: one upload of a 320 x 200 page, its stretch over
- *      a full-screen window and the swap, until the X server reports the
- *      window changed (XDamage), in three ways of drawing it;
- *   4. the game in play with no keys: its frame rate from the countdown, which
- *      drops by one every 600 frames, and its window thread's processor time;
- *   5. KEYS presses (60 by default) of d and a in turn, 120 ms apart, sent
+ *   2. with the game in play (two key presses end the title and the pause):
+ *      the screen's own cost, one upload of a 320 x 200 page, its stretch over
+ *      a window of the game's size and the swap, until the X server reports
+ *      the window changed (XDamage), in three ways of drawing it. The game
+ *      plays on meanwhile, under the probe's window, so that the baseline
+ *      meets the same competition for the processor as the key presses;
+ *   3. play with no keys: the game's frame rate from the countdown, which
+ *      drops by one every 600 frames, and its window thread's processor time,
+ *      beside a bare frame loop in the probe itself (one 64 000-byte page copy
+ *      and 1000 sched_yield() per frame, 3 s) run just before and just after
+ *      while the game is stopped;
+ *   4. KEYS presses (60 by default) of d and a in turn, 120 ms apart, sent
  *      with XTest: the time from each press to the first change of the window
  *      that shows the cross moved.
  * Exit status 0 when it measured, 3 when play did not start with the cross at
@@ -25,6 +29,7 @@
 #include "latency_probe.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,6 +57,15 @@ static double bareFramesPerSecond(double seconds) {
     }
     if (copy[0] == 1 && copy[1] == 2) fputs("", stdout); /* keeps the copy */
     return (double)frames / (nowSeconds() - start);
+}
+
+/* The bare loop while the game is stopped (SIGSTOP), so that nothing of it competes. */
+static double bareFramesPerSecondBeside(const Game* game, double seconds) {
+    kill(game->pid, SIGSTOP);
+    sleepSeconds(0.1);
+    const double rate = bareFramesPerSecond(seconds);
+    kill(game->pid, SIGCONT);
+    return rate;
 }
 
 /* ---- Steps of the run ---- */
@@ -91,21 +105,26 @@ int main(int argc, char** argv) {
     const double titleCpu = threadCpuPercent(&game, stillSeconds);
     printf("window thread at the title, %.0f s: %.2f %% of one core\n", stillSeconds, titleCpu);
 
-    const double bare = bareFramesPerSecond(bareSeconds);
-    printf("bare frame loop (a page copy and %d sched_yield per frame): %.0f frames/s\n", yieldsPerFrame, bare);
-
+    if (!startPlay(&game)) return 3;
     Sample baselines[3];
     const int baselineCount = measureBaselines(&game, baselineDraws, baselines);
     printf("upload, stretch and swap of one page, to the window's change (%d each):\n", baselineDraws);
     printBaselines(baselines, baselineCount);
     if (baselineCount == 0) return 2;
 
-    if (!startPlay(&game)) return 3;
+    /* The bare loop runs just before and just after, with the game stopped, so
+     * that a change of load during the run falls on both sides alike. */
+    const double bareBefore = bareFramesPerSecondBeside(&game, bareSeconds);
     PlayFigures still;
     if (!measureStillPlay(&game, stillSeconds, &still)) return 2;
-    printf("play without keys, %.0f s: %.0f frames/s (%d countdown steps), window thread %.2f %% of one core, "
-           "%d other changes of the window\n",
-           stillSeconds, still.framesPerSecond, still.countdownSteps, still.windowCpuPercent, still.otherChanges);
+    const double bareAfter = bareFramesPerSecondBeside(&game, bareSeconds);
+    const double bare = (bareBefore + bareAfter) / 2;
+    printf("bare frame loop (a page copy and %d sched_yield per frame), game stopped: %.0f frames/s before, "
+           "%.0f after\n", yieldsPerFrame, bareBefore, bareAfter);
+    printf("play without keys, %.0f s: %.0f frames/s (%d countdown steps; %.1f %% of the bare loop), window thread "
+           "%.2f %% of one core, %d other changes of the window\n",
+           stillSeconds, still.framesPerSecond, still.countdownSteps, 100 * still.framesPerSecond / bare,
+           still.windowCpuPercent, still.otherChanges);
 
     Sample latency;
     if (!measureKeys(&game, keys, keyGapSeconds, &latency)) return 2;

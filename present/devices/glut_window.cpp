@@ -5,7 +5,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
 #include <string_view>
 
@@ -96,10 +95,9 @@ KeyMeaning specialKey(int glutKey, bool altHeld) {
 
 GlutWindow* GlutWindow::current_ = nullptr;
 
-GlutWindow::GlutWindow(const char* programName) : pace_(redrawGap) {
-    char name[256] = "quellmarch";
-    std::snprintf(name, sizeof name, "%s", programName != nullptr ? programName : "quellmarch");
-    char* argv[] = {name, nullptr};
+GlutWindow::GlutWindow(const char* programName)
+    : programName_(programName != nullptr ? programName : "quellmarch"), pace_(redrawGap) {
+    char* argv[] = {programName_.data(), nullptr};
     int argc = 1;
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "present/devices.h"
 #include "present/key_ring.h"
@@ -79,6 +80,7 @@ private:
 
     static GlutWindow* current_;  // GLUT's callbacks carry no pointer of their own
 
+    std::string programName_;  // FreeGLUT's only argument, kept for as long as it may look at it
     int windowId_ = 0;
     unsigned texture_ = 0;
     const WindowHandlers* handlers_ = nullptr;
