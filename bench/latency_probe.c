@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
     printf("key to screen in play (%d keys, %d missed): p50 %.2f ms  p90 %.2f ms  max %.2f ms  min %.2f ms\n",
            latency.count, keys - latency.count, latency.p50, latency.p90, latency.max, latency.min);
 
+    if (latency.count < keys * 9 / 10) {
+        fprintf(stderr, "latency probe: more than a tenth of the keys never showed\n");
+        return 2;
+    }
+
     const double baseline = baselines[0].p50; /* the window's own way of drawing */
     printf("goals against the baselines of this run:\n");
     int met = report("key p50 <= baseline + 2 ms", latency.p50 <= baseline + 2.0);

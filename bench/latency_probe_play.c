@@ -14,6 +14,22 @@ enum { startX = 100, startY = 100, crossArm = 5, framesPerCountdownStep = 600, m
 /* The cross's upper-left arm end: white exactly when the cross's centre is at (x, startY). */
 static int crossAt(Game* game, int x) { return pagePixelWhite(game, x - crossArm, startY - crossArm) == 1; }
 
+/* Whether a wormhole mouth (magenta) shows anywhere in the window. Every level
+ * puts the player at the spot where a mouth in the same room stands, and the
+ * player then jumps between the two mouths in every frame, each jump with its
+ * sound: no play to measure. */
+static int wormholeInView(Game* game) {
+    XImage* image = XGetImage(game->x, game->window, 0, 0, (unsigned)game->width, (unsigned)game->height, AllPlanes,
+                              ZPixmap);
+    if (image == NULL) return 1;
+    int found = 0;
+    for (int y = 0; y < image->height && !found; y += 2) {
+        for (int x = 0; x < image->width && !found; x += 2) found = (XGetPixel(image, x, y) & 0xffffff) == 0xaa00aa;
+    }
+    XDestroyImage(image);
+    return found;
+}
+
 int startPlay(Game* game) {
     pressKey(game, "space"); /* ends the title's wait */
     sleepSeconds(0.5);
@@ -25,8 +41,11 @@ int startPlay(Game* game) {
         whole &= pagePixelWhite(game, startX + d, startY - d) == 1;
     }
     whole &= pagePixelWhite(game, startX - crossArm + 1, startY - crossArm) == 0;
-    if (!whole) fprintf(stderr, "latency probe: play did not start with the cross at (100, 100); run again\n");
-    return whole;
+    if (!whole || wormholeInView(game)) {
+        fprintf(stderr, "latency probe: play did not start with the cross alone at (100, 100); run again\n");
+        return 0;
+    }
+    return 1;
 }
 
 /* The countdown's number, text row 1, columns 11 to 15, as the window shows it. */
