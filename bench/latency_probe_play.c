@@ -19,8 +19,10 @@ static int crossAt(Game* game, int x) { return pagePixelWhite(game, x - crossArm
  * player then jumps between the two mouths in every frame, each jump with its
  * sound: no play to measure. */
 static int wormholeInView(Game* game) {
-    XImage* image = XGetImage(game->x, game->window, 0, 0, (unsigned)game->width, (unsigned)game->height, AllPlanes,
-                              ZPixmap);
+    /* One pixel short of the window's size: with no window manager the window
+     * stands at (1, 1), and X reads back only what lies on the screen. */
+    XImage* image = XGetImage(game->x, game->window, 0, 0, (unsigned)game->width - 1, (unsigned)game->height - 1,
+                              AllPlanes, ZPixmap);
     if (image == NULL) return 1;
     int found = 0;
     for (int y = 0; y < image->height && !found; y += 2) {
