@@ -16,11 +16,14 @@ namespace {
 
 constexpr int windowWidth = 640;
 constexpr int windowHeight = 400;
-// While the page keeps changing (the sun chasing the player changes it every
-// frame, 750 times a second), the window redraws at most this often: about a
-// screen refresh, with no refresh rate to go by, where one redraw under a
-// software renderer costs about 3 ms of processor time.
+// While the page keeps changing (the sun chasing the player changes it in
+// every frame, thousands of times a second), the window redraws once in this
+// gap: about a screen refresh, with no refresh rate to go by, where one redraw
+// under a software renderer costs about 3 ms. After a still screen two redraws
+// may follow at once, so that a key shows at once even when a countdown step
+// has just been drawn.
 constexpr auto redrawGap = std::chrono::milliseconds(10);
+constexpr int redrawBurst = 2;
 
 // PC scan codes of a US keyboard, indexed by the key's position in the row strings.
 struct ScanRow {
@@ -96,7 +99,7 @@ KeyMeaning specialKey(int glutKey, bool altHeld) {
 GlutWindow* GlutWindow::current_ = nullptr;
 
 GlutWindow::GlutWindow(const char* programName)
-    : programName_(programName != nullptr ? programName : "quellmarch"), pace_(redrawGap) {
+    : programName_(programName != nullptr ? programName : "quellmarch"), pace_(redrawGap, redrawBurst) {
     char* argv[] = {programName_.data(), nullptr};
     int argc = 1;
     glutInit(&argc, argv);
