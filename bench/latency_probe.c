@@ -41,11 +41,12 @@ static const double stillSeconds = 10.0;
 static const double bareSeconds = 3.0;
 static const double keyGapSeconds = 0.120;
 static const int baselineDraws = 60;
-/* Where a yield costs 0.2 us, a frame of 1000 is short enough that the game's
+/* Where a yield costs 0.17 us, a frame of 1000 is short enough that the game's
  * own work beside the yields (each pollKey's look at the key ring, the frame's
- * drawing; poll/window in the benchmarks runs at 1.06 x the bare yields) takes
- * 5 to 8 % of it: with no display at all the game reaches about 93 % of the bare
- * loop there. The goal leaves room for that, not for the display. */
+ * drawing) is 5 % of it: poll/window and frame/normal in the benchmarks came to
+ * 180 us against 170 us for the bare loop, about 95 % with no display at all,
+ * and runs of this probe spread by 3 % either way on a shared machine. The
+ * goal leaves room for those two, not for the display. */
 static const double minimumShareOfBare = 0.90;
 
 /* ---- The bare frame loop ---- */
