@@ -8,7 +8,9 @@ bool PageHandover::give(const Page& page) {
     // the copy would, and spares the window a wake-up for nothing.
     if (page.pixels == latest_.pixels) return false;
     latest_ = page;
-    return !waiting_.exchange(true, std::memory_order_acq_rel);
+    // Sequentially consistent, as the taker's own look at waiting() is: a
+    // taker that announces it will sleep and then looks cannot miss this.
+    return !waiting_.exchange(true);
 }
 
 bool PageHandover::take(Page& into) {

@@ -22,7 +22,7 @@ public:
     bool take(Page& into);
 
     // Any thread: whether a page given since the last take waits.
-    bool waiting() const { return waiting_.load(std::memory_order_acquire); }
+    bool waiting() const { return waiting_.load(); }
 
 private:
     std::mutex lock_;

@@ -18,10 +18,10 @@ constexpr int windowWidth = 640;
 constexpr int windowHeight = 400;
 // While the page keeps changing (the sun chasing the player changes it in
 // every frame, thousands of times a second), the window redraws once in this
-// gap: about a screen refresh, with no refresh rate to go by, where one redraw
-// under a software renderer costs about 3 ms. After a still screen two redraws
-// may follow at once, so that a key shows at once even when a countdown step
-// has just been drawn.
+// gap after the last redraw ended: about a screen refresh, with no refresh
+// rate to go by, where one redraw under a software renderer costs 3 to 5 ms.
+// After a still screen two redraws may follow at once, so that a key shows at
+// once even when a countdown step has just been drawn.
 constexpr auto redrawGap = std::chrono::milliseconds(10);
 constexpr int redrawBurst = 2;
 
@@ -140,7 +140,8 @@ GlutWindow::~GlutWindow() {
 void GlutWindow::show(const Page& page) {
     // Only a gift that finds no page waiting wakes the window: one already
     // waiting is taken with this one, and an unchanged page needs no redraw.
-    if (handover_.give(page)) wait_->wake();
+    // Nor while the redraw pace holds the window back: it looks when it may.
+    if (handover_.give(page) && pageWakeWanted_.load()) wait_->wake();
 }
 
 void GlutWindow::requestFullScreen() {
@@ -197,9 +198,18 @@ void GlutWindow::carryOutRequests() {
     }
 }
 
-std::chrono::nanoseconds GlutWindow::nextWaitLimit() const {
-    // A page held back by the pace gives no further wake-up: wait only until the pace allows it.
-    if (handover_.waiting()) return pace_.waitBefore(RedrawPace::Clock::now());
+std::chrono::nanoseconds GlutWindow::nextWaitLimit() {
+    // Until the pace allows a redraw, new pages need not wake the thread: it
+    // sleeps until then and takes the latest. While the page keeps changing
+    // that is one wake-up per redraw, not one per page and one per redraw.
+    const RedrawPace::Clock::duration untilAllowed = pace_.waitBefore(RedrawPace::Clock::now());
+    if (untilAllowed > RedrawPace::Clock::duration::zero()) {
+        pageWakeWanted_.store(false);
+        return untilAllowed;
+    }
+    // Asked for before looking: a page given in between either sees the wish or is seen here.
+    pageWakeWanted_.store(true);
+    if (handover_.waiting()) return std::chrono::nanoseconds::zero();
     return std::chrono::nanoseconds(-1);
 }
 
@@ -209,7 +219,6 @@ void GlutWindow::uploadIfChanged() {
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pageWidth, pageHeight, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     glutPostRedisplay();
-    pace_.redrawn(RedrawPace::Clock::now());
 }
 
 void GlutWindow::draw() {
@@ -227,6 +236,9 @@ void GlutWindow::draw() {
     glVertex2f(-1.0f, 1.0f);
     glEnd();
     glutSwapBuffers();
+    // Paced from the end of a redraw, as the timer it replaces was re-armed
+    // after its pass: a slow renderer redraws less often, never more.
+    pace_.redrawn(RedrawPace::Clock::now());
 }
 
 void GlutWindow::deliver(const KeyMeaning& meaning) {

@@ -73,7 +73,7 @@ private:
     static void onClose();
 
     void carryOutRequests();
-    std::chrono::nanoseconds nextWaitLimit() const;
+    std::chrono::nanoseconds nextWaitLimit();
     void uploadIfChanged();
     void draw();
     void deliver(const KeyMeaning& meaning);
@@ -88,6 +88,7 @@ private:
 
     PageHandover handover_;
     std::unique_ptr<WindowWait> wait_;
+    std::atomic<bool> pageWakeWanted_{true};  // the window's thread sleeps until something happens
     std::atomic<bool> fullScreenWanted_{false};
     std::atomic<bool> quitWanted_{false};
 
