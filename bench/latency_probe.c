@@ -21,8 +21,9 @@
  *   4. KEYS presses (60 by default) of d and a in turn, 120 ms apart, sent
  *      with XTest: the time from each press to the first change of the window
  *      that shows the cross moved.
- * Exit status 0 when it measured, 3 when play did not start with the cross at
- * its place (a wormhole mouth in the first room: run again), 2 otherwise.
+ * Exit status 0 when it measured; 3 when play did not start with the cross
+ * alone at its place (a wormhole mouth in the first room) or the sun came into
+ * the room during the run: run again; 2 otherwise.
  */
 
 #define _GNU_SOURCE
@@ -48,8 +49,13 @@ static const int baselineDraws = 60;
  * and runs of this probe spread by 3 % either way on a shared machine. The
  * goal leaves room for those two, not for the display. */
 static const double minimumShareOfBare = 0.90;
+/* More changes than this in 10 s of play without keys is the sun chasing the
+ * player (a redraw every 10 ms or so), not the countdown or the read-out. */
+static const int sunChaseChanges = 100;
 
 /* ---- The bare frame loop ---- */
+
+static volatile unsigned char copySeen; /* a byte of each copy is read, so the copy is made */
 
 static double bareFramesPerSecond(double seconds) {
     static unsigned char page[pageBytes];
@@ -59,10 +65,10 @@ static double bareFramesPerSecond(double seconds) {
     while (nowSeconds() - start < seconds) {
         page[frames % pageBytes] = (unsigned char)frames;
         memcpy(copy, page, sizeof page);
+        copySeen = copy[frames % pageBytes];
         for (int i = 0; i < yieldsPerFrame; ++i) sched_yield();
         ++frames;
     }
-    if (copy[0] == 1 && copy[1] == 2) fputs("", stdout); /* keeps the copy */
     return (double)frames / (nowSeconds() - start);
 }
 
@@ -77,11 +83,13 @@ static double bareFramesPerSecondBeside(const Game* game, double seconds) {
 
 /* ---- Steps of the run ---- */
 
+/* The window thread's share of one core over that long; negative when /proc cannot tell. */
 static double threadCpuPercent(const Game* game, double seconds) {
     const double cpuBefore = threadCpuSeconds(game->pid, game->pid);
     const double start = nowSeconds();
     sleepSeconds(seconds);
     const double cpuAfter = threadCpuSeconds(game->pid, game->pid);
+    if (cpuBefore < 0 || cpuAfter < 0) return -1;
     return 100.0 * (cpuAfter - cpuBefore) / (nowSeconds() - start);
 }
 
@@ -124,6 +132,11 @@ int main(int argc, char** argv) {
     const double bareBefore = bareFramesPerSecondBeside(&game, bareSeconds);
     PlayFigures still;
     if (!measureStillPlay(&game, stillSeconds, &still)) return 2;
+    if (still.otherChanges > sunChaseChanges) {
+        fprintf(stderr, "latency probe: the window changed %d times beside the countdown: the sun came; run again\n",
+                still.otherChanges);
+        return 3;
+    }
     const double bareAfter = bareFramesPerSecondBeside(&game, bareSeconds);
     const double bare = (bareBefore + bareAfter) / 2;
     printf("bare frame loop (a page copy and %d sched_yield per frame), game stopped: %.0f frames/s before, "
@@ -139,6 +152,10 @@ int main(int argc, char** argv) {
            latency.count, keys - latency.count, latency.p50, latency.p90, latency.max, latency.min);
 
     if (latency.count < keys * 9 / 10) {
+        if (!crossInPlay(&game)) {
+            fprintf(stderr, "latency probe: the cross is gone (the sun took the player?); run again\n");
+            return 3;
+        }
         fprintf(stderr, "latency probe: more than a tenth of the keys never showed\n");
         return 2;
     }
@@ -148,8 +165,9 @@ int main(int argc, char** argv) {
     int met = report("key p50 <= baseline + 2 ms", latency.p50 <= baseline + 2.0);
     met &= report("key p90 <= baseline + 3 ms", latency.p90 <= baseline + 3.0);
     met &= report("frame rate >= 90 % of the bare loop", still.framesPerSecond >= minimumShareOfBare * bare);
-    met &= report("window thread < 2 % of a core at the title", titleCpu < 2.0);
-    met &= report("window thread < 2 % of a core in play without keys", still.windowCpuPercent < 2.0);
+    met &= report("window thread < 2 % of a core at the title", titleCpu >= 0 && titleCpu < 2.0);
+    met &= report("window thread < 2 % of a core in play without keys",
+                  still.windowCpuPercent >= 0 && still.windowCpuPercent < 2.0);
     printf("%s\n", met ? "every probe goal met" : "a probe goal was missed");
     closeGame(&game);
     return 0;

@@ -35,7 +35,7 @@ typedef struct {
 double nowSeconds(void);
 /* Sleeps that long, resuming after signals. */
 void sleepSeconds(double seconds);
-/* User and system time the thread has had, from /proc/PID/task/TID/stat. */
+/* User and system time the thread has had, from /proc/PID/task/TID/stat; negative when unreadable. */
 double threadCpuSeconds(int pid, int tid);
 /* Sorts the times and fills p50, p90, max and min. */
 void summarise(double* times, int count, Sample* sample);
@@ -67,6 +67,8 @@ int measureBaselines(Game* game, int draws, Sample* samples);
 int startPlay(Game* game);
 /* Play without keys: frame rate from the countdown, window thread time. */
 int measureStillPlay(Game* game, double seconds, PlayFigures* figures);
+/* Whether the cross still stands where the key presses move it to and fro. */
+int crossInPlay(Game* game);
 /* Key presses, d and a in turn: the time from each to the screen that shows it. */
 int measureKeys(Game* game, int keys, double gap, Sample* latency);
 

@@ -86,7 +86,8 @@ int measureStillPlay(Game* game, double seconds, PlayFigures* figures) {
         shown = now;
     }
     const double elapsed = nowSeconds() - start;
-    figures->windowCpuPercent = 100.0 * (threadCpuSeconds(game->pid, game->pid) - cpuBefore) / elapsed;
+    const double cpuAfter = threadCpuSeconds(game->pid, game->pid);
+    figures->windowCpuPercent = cpuBefore < 0 || cpuAfter < 0 ? -1 : 100.0 * (cpuAfter - cpuBefore) / elapsed;
     XDestroyImage(shown);
     figures->countdownSteps = count;
     if (count < 2) {
@@ -96,6 +97,8 @@ int measureStillPlay(Game* game, double seconds, PlayFigures* figures) {
     figures->framesPerSecond = framesPerCountdownStep * (count - 1) / (steps[count - 1] - steps[0]);
     return 1;
 }
+
+int crossInPlay(Game* game) { return crossAt(game, startX) || crossAt(game, startX + 1); }
 
 int measureKeys(Game* game, int keys, double gap, Sample* latency) {
     double* times = calloc((size_t)keys, sizeof *times);

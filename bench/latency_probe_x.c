@@ -32,7 +32,7 @@ double threadCpuSeconds(int pid, int tid) {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task/%d/stat", pid, tid);
     FILE* file = fopen(path, "r");
-    if (file == NULL) return 0;
+    if (file == NULL) return -1;
     char line[1024];
     const size_t length = fread(line, 1, sizeof line - 1, file);
     fclose(file);
@@ -41,7 +41,7 @@ double threadCpuSeconds(int pid, int tid) {
     const char* field = strrchr(line, ')');
     unsigned long utime = 0, stime = 0;
     if (field == NULL || sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) {
-        return 0;
+        return -1;
     }
     return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
 }
