@@ -4,7 +4,8 @@
 # their ratios. The texture upload is timed under a private Xvfb.
 # Then, on the same Xvfb (1280 x 800), the latency probe runs against the real
 # game: key to screen beside the cost of one upload-stretch-swap, the game's
-# frame rate beside a bare frame loop, and its window thread's processor time.
+# frame rate beside a bare frame loop, and its window thread's processor time;
+# and window_chase times the window's thread with a new page in every frame.
 # Exits non-zero when a check fails (a frame that allocates, or a display side
 # that converts an unchanged page) or the probe cannot measure. Extra arguments
 # go to the benchmark program:
@@ -17,7 +18,7 @@ build="$top/build-bench"
 "$top/tools/install-deps.sh" test
 
 cmake -S "$top" -B "$build" -DQM_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target benchmarks latency_probe quellmarch
+cmake --build "$build" -j"$(nproc)" --target benchmarks latency_probe window_chase quellmarch
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -82,6 +83,8 @@ if [ -n "$display" ]; then
     echo
     echo "== key to screen, run $run"
     probe_once || status=$?
+    # The window with the page changing in every frame, as while the sun chases.
+    "$build/bench/window_chase" || status=$?
   done
 fi
 exit "$status"
