@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
     }
 
     const double baseline = baselines[0].p50; /* the window's own way of drawing */
+    /* The redraw's own spread shows in the key's p90 too: beside the goal, p90 against p90. */
+    printf("key minus baseline: p50 %+.2f ms, p90 %+.2f ms (against the baseline's p90: %+.2f ms)\n",
+           latency.p50 - baseline, latency.p90 - baseline, latency.p90 - baselines[0].p90);
     printf("goals against the baselines of this run:\n");
     int met = report("key p50 <= baseline + 2 ms", latency.p50 <= baseline + 2.0);
     met &= report("key p90 <= baseline + 3 ms", latency.p90 <= baseline + 3.0);
