@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "game/flow.h"
@@ -14,8 +15,12 @@
 
 namespace {
 
-// Refreshes finished cues and, while automatic display is on, shows the page:
-// one pass per 16 ms, its sleep split 15 + 1 as the display rhythm expects.
+// Refreshes finished cues and, while automatic display is on, shows the page on
+// every second pass. A pass sleeps 15 ms and then 1 ms rather than 16 ms at
+// once: each sleep overruns by the system's timer slack, and the two together
+// keep a pass a little over 16 ms, so that the showings fall about 33 ms apart,
+// the pace at which the screen follows the game's drawing before its first
+// frame and at the prompts, and the longest a presentFrame waits for the hand-over.
 class BackgroundLoop {
 public:
     BackgroundLoop(qm::Presentation& presentation, qm::Host& host)
@@ -40,7 +45,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     qm::SystemHost host;
     const qm::ClockReference clock = qm::takeClockReference(host);
 
@@ -48,18 +53,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<qm::OpenAlSound> sound = qm::openAudioOutput(failureStatus);
     if (!sound) return failureStatus;
 
-    qm::GlutWindow window(argc, argv);
+    // The game takes no options; FreeGLUT sees only the program's name.
+    qm::GlutWindow window(argv[0]);
     qm::Presentation presentation(host, window, *sound, clock);
     BackgroundLoop background(presentation, host);
 
     qm::GameState state;
     std::thread game([&] {
         qm::runGame(state, presentation);
-        window.requestQuit();  // the game is over: the event loop returns at its next timer pass
+        window.requestQuit();  // the game is over: the event loop returns at once
     });
 
     const qm::WindowHandlers handlers{
-        [&](const qm::KeyEntry* entry) { presentation.keyPressed(entry); },
+        [&](std::optional<qm::KeyEntry> entry) { presentation.keyPressed(entry); },
         [&] { presentation.requestEnd(); },
     };
     window.runEventLoop(handlers);

@@ -6,25 +6,10 @@
 
 namespace qm::bench {
 
-void CopyingDisplay::show(const Page& page) {
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        handedOver_ = page;
-    }
-    waiting_.store(true, std::memory_order_release);
-}
-
-bool CopyingDisplay::takeShown(Page& into) {
-    if (!waiting_.exchange(false, std::memory_order_acq_rel)) return false;
-    std::lock_guard<std::mutex> guard(lock_);
-    into = handedOver_;
-    return true;
-}
-
-DisplaySide::DisplaySide(CopyingDisplay& display, Upload upload) : display_(display), upload_(upload) {}
+DisplaySide::DisplaySide(HandingOverDisplay& display, Upload upload) : display_(display), upload_(upload) {}
 
 void DisplaySide::pass() {
-    if (!display_.takeShown(latest_)) return;
+    if (!display_.handover.take(latest_)) return;
     const std::uint32_t* texels = converter_.convertIfChanged(latest_);
     if (texels == nullptr) return;
     if (upload_ != nullptr) upload_(texels);

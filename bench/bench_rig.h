@@ -2,48 +2,41 @@
 // The real presentation layer on the machine's clock, with a display that hands
 // the page over as the window does and a sound that stays silent.
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "game/flow.h"
 #include "game/state.h"
 #include "present/devices/system_host.h"
 #include "present/page_convert.h"
+#include "present/page_handover.h"
 #include "present/presentation.h"
 
 namespace qm::bench {
 
-// The window's hand-over: a lock, one copy of the page and a flag for the display side.
-class CopyingDisplay final : public Display {
+// The window's show() without a window: the page goes into the same hand-over.
+class HandingOverDisplay final : public Display {
 public:
-    void show(const Page& page) override;
-    // Copies the page under the lock and raises the flag, as the window's show() does.
+    void show(const Page& page) override { handover.give(page); }
     void requestFullScreen() override {}
 
-    bool takeShown(Page& into);
-    // The display side: false when nothing was shown since the last take; else copies the page.
-
-private:
-    std::mutex lock_;
-    Page handedOver_{};
-    std::atomic<bool> waiting_{false};
+    PageHandover handover;
 };
 
-// The window's timer pass without GL: take the page, convert it if it changed, upload it.
+// The window thread's turn without GL: take the page, convert it if it changed, upload it.
 class DisplaySide {
 public:
     using Upload = void (*)(const std::uint32_t* texels);
 
-    explicit DisplaySide(CopyingDisplay& display, Upload upload = nullptr);
+    // The upload hook, if any, receives each converted page.
+    explicit DisplaySide(HandingOverDisplay& display, Upload upload = nullptr);
+    // One turn of the window's thread with a page waiting or not.
     void pass();
-    // One timer pass; the upload hook, if any, receives each converted page.
 
     std::uint64_t conversions() const { return converter_.conversions(); }
     std::uint64_t uploads() const { return uploads_; }
 
 private:
-    CopyingDisplay& display_;
+    HandingOverDisplay& display_;
     Upload upload_;
     Page latest_{};
     ChangedPageConverter converter_{defaultPalette};
@@ -68,14 +61,14 @@ struct FrameRig {
     FrameRig();
 
     SystemHost host;
-    CopyingDisplay display;
+    HandingOverDisplay display;
     SilentSound sound;
     Presentation layer{host, display, sound, ClockReference{}};
 };
 
-GameState normalFrameScene();
 // Read-out with the scanner taken, the cross, and the sun and a wormhole mouth in the player's room.
-GameState crossingFrameScene();
+GameState normalFrameScene();
 // The same scene with the player just past the right edge: the frame draws the star field.
+GameState crossingFrameScene();
 
 }  // namespace qm::bench

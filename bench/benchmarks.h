@@ -10,19 +10,18 @@
 
 namespace qm::bench {
 
-
-FrameRig& sharedRig();
 // One rig for the whole program: made on first use, on the calling thread.
+FrameRig& sharedRig();
 
-void registerFrameBenchmarks();
 // frame/normal and frame/crossing, and baseline/page_clear_and_copy.
-void registerPollBenchmarks();
+void registerFrameBenchmarks();
 // poll/window and poll/1000_pollKey, and baseline/1000_sched_yield.
-std::vector<std::string> registerCueBenchmarks();
+void registerPollBenchmarks();
 // cue/decode/NAME and baseline/cue_read/NAME for each shipped cue; returns the names.
+std::vector<std::string> registerCueBenchmarks();
+// display/hand_over_*, display/convert and display/unchanged_check, and their baselines of plain copies.
 void registerDisplayBenchmarks();
-// display/convert and display/unchanged_check, and their baselines of plain copies.
-bool registerUploadBenchmark();
 // display/upload under a hidden GLUT window; false, and nothing registered, without an X display.
+bool registerUploadBenchmark();
 
 }  // namespace qm::bench

@@ -3,9 +3,9 @@
 
 namespace qm::bench {
 
-bool checkFramesAllocateNothing();
 // Whole frames (polls included) of both scenes: no heap allocation on the game's thread.
-bool checkUnchangedPageConvertsNothing();
+bool checkFramesAllocateNothing();
 // Frames of an unchanged scene: the display side converts and uploads its page once, then nothing.
+bool checkUnchangedPageConvertsNothing();
 
 }  // namespace qm::bench

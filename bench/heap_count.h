@@ -5,7 +5,7 @@
 
 namespace qm::bench {
 
-std::uint64_t heapAllocationsOnThisThread();
 // Every operator new (all its forms) the calling thread has made since it started.
+std::uint64_t heapAllocationsOnThisThread();
 
 }  // namespace qm::bench

@@ -19,6 +19,8 @@ std::vector<qm::bench::Comparison> comparisons(const std::vector<std::string>& c
         {"poll/1000_pollKey", "baseline/1000_sched_yield", 1.1},
     };
     for (const std::string& cue : cues) list.push_back({"cue/decode/" + cue, "baseline/cue_read/" + cue, 0, 1000});
+    list.push_back({"display/hand_over_new_page", "baseline/page_copy"});
+    list.push_back({"display/hand_over_same_page", "baseline/page_copy"});
     list.push_back({"display/unchanged_check", "baseline/page_copy"});
     list.push_back({"display/convert", "baseline/rgba_page_copy"});
     list.push_back({"display/convert_if_changed", "baseline/rgba_page_copy"});

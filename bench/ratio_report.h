@@ -9,9 +9,9 @@
 
 namespace qm::bench {
 
-benchmark::internal::Benchmark* withMinimum(benchmark::internal::Benchmark* benchmark);
 // Adds the fastest repetition to the aggregates: the ratios compare minimums,
 // the least disturbed by whatever else the machine is running.
+benchmark::internal::Benchmark* withMinimum(benchmark::internal::Benchmark* benchmark);
 
 struct Comparison {
     std::string subject;
@@ -29,13 +29,13 @@ struct Timing {
 
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override;
     // Keeps each benchmark's times per iteration, then prints them as the console
     // reporter does, leaving out the aggregates other than min, median and cv.
+    void ReportRuns(const std::vector<Run>& runs) override;
 
-    bool printRatios(const std::vector<Comparison>& comparisons) const;
     // One line per comparison whose two sides both ran, judged on the thread's
     // CPU time, with the real-time ratio beside it; false when a goal was missed.
+    bool printRatios(const std::vector<Comparison>& comparisons) const;
 
 private:
     bool lookUp(const std::string& name, Timing& timing) const;

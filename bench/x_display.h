@@ -4,7 +4,7 @@
 
 namespace qm::bench {
 
-bool xDisplayReachable();
 // True when DISPLAY is set and Xlib can open it.
+bool xDisplayReachable();
 
 }  // namespace qm::bench

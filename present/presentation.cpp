@@ -138,9 +138,9 @@ void Presentation::playSoundFile(std::string_view name) { sound_.playSoundFile(n
 void Presentation::loopSound(SoundHandle sound) { sound_.loopSound(sound); }
 void Presentation::stopSound(SoundHandle sound) { sound_.stopSound(sound); }
 
-void Presentation::keyPressed(const KeyEntry* entry) {
+void Presentation::keyPressed(std::optional<KeyEntry> entry) {
     keyPressedFlag_.store(true);
-    if (entry != nullptr) keys_.push(*entry);
+    if (entry) keys_.push(*entry);
 }
 
 void Presentation::requestEnd() { ending_.store(true); }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "../game/layer.h"
@@ -15,13 +16,26 @@
 
 namespace qm {
 
+// Whether the background thread shows the page by itself, shared by three
+// threads as one atomic value.
+//   On:      the background thread shows the page on every second pass (about
+//            every 33 ms), so the screen follows the game's drawing without any
+//            frame. The state at start, and again while readLine waits for typing.
+//   Pending: the game's thread has asked for one last automatic showing and
+//            waits for it (presentFrame, and readLine as it ends).
+//   Off:     nothing shows the page but the game's own thread, in presentFrame
+//            and readLine.
+// The game's thread writes On and Pending; the background thread writes Off,
+// and only over Pending, right after its copy. Once it is Off the background
+// thread no longer reads the page and the game's thread is its only user, so a
+// frame's drawing takes no lock; the window's event thread never touches it.
 enum class AutoDisplay : std::uint8_t { On, Pending, Off };
 
 class Presentation final : public Layer {
 public:
     Presentation(Host& host, Display& display, SoundCues& sound, ClockReference clock);
 
-    // Layer
+    // ---- Layer: the game's thread ----
     void openScreen() override;
     void requestFullScreen() override;
     void presentFrame() override;
@@ -43,16 +57,18 @@ public:
     void loopSound(SoundHandle sound) override;
     void stopSound(SoundHandle sound) override;
 
-    // The window's event thread.
-    void keyPressed(const KeyEntry* entry);
-    // Sets the key-pressed flag and appends the entry, if any; a full buffer drops it.
-    void requestEnd();
+    // ---- The window's event thread ----
+    // Sets the key-pressed flag and appends the entry, if any (a modifier alone
+    // brings none); a full buffer drops it.
+    void keyPressed(std::optional<KeyEntry> entry);
     // The window was closed or Alt+F4 pressed: every wait returns and the game's thread unwinds.
+    void requestEnd();
 
-    // The background thread, one pass about every 16 ms.
-    void backgroundPass();
+    // ---- The background thread, one pass about every 16 ms ----
     // Refreshes finished cues; on every second pass shows the page while automatic display is on.
+    void backgroundPass();
 
+    // ---- Read by tests and the benchmarks ----
     bool ending() const { return ending_.load(std::memory_order_relaxed); }
     AutoDisplay autoDisplay() const { return autoDisplay_.load(); }
     const Page& page() const { return page_; }

@@ -45,7 +45,7 @@ unset UBSAN_OPTIONS
 echo "== ThreadSanitizer"
 configure_and_build "$top/build-tsan" -DQM_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-"$top/build-tsan/tests/unit_tests" --gtest_brief=1 --gtest_filter='Threads*:KeyRing*:Presentation*'
+"$top/build-tsan/tests/unit_tests" --gtest_brief=1 --gtest_filter='Threads*:KeyRing*:Presentation*:PageHandover*'
 (cd "$top/tests/device" && ALSOFT_DRIVERS=null "$top/build-tsan/tests/device_tests" --gtest_brief=1 \
   --gtest_filter='OpenAlSoundTest.*')
 unset TSAN_OPTIONS

@@ -1,11 +1,14 @@
-#include "glut_window.h"
+#include "present/devices/glut_window.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
+
+#include "present/devices/window_wait.h"
 
 namespace qm {
 
@@ -13,7 +16,14 @@ namespace {
 
 constexpr int windowWidth = 640;
 constexpr int windowHeight = 400;
-constexpr unsigned timerPeriodMs = 10;
+// While the page keeps changing (the sun chasing the player changes it in
+// every frame, thousands of times a second), the window redraws once in this
+// gap after the last redraw ended: about a screen refresh, with no refresh
+// rate to go by, where one redraw under a software renderer costs 3 to 5 ms.
+// After a still screen two redraws may follow at once, so that a key shows at
+// once even when a countdown step has just been drawn.
+constexpr auto redrawGap = std::chrono::milliseconds(10);
+constexpr int redrawBurst = 2;
 
 // PC scan codes of a US keyboard, indexed by the key's position in the row strings.
 struct ScanRow {
@@ -88,13 +98,17 @@ KeyMeaning specialKey(int glutKey, bool altHeld) {
 
 GlutWindow* GlutWindow::current_ = nullptr;
 
-GlutWindow::GlutWindow(int& argc, char** argv) {
+GlutWindow::GlutWindow(const char* programName)
+    : programName_(programName != nullptr ? programName : "quellmarch"), pace_(redrawGap, redrawBurst) {
+    char* argv[] = {programName_.data(), nullptr};
+    int argc = 1;
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
     glutInitWindowSize(windowWidth, windowHeight);
     windowId_ = glutCreateWindow("Untitled");
     glewInit();  // the display path below needs nothing past OpenGL 1.1, so a failure is not fatal
+    wait_ = std::make_unique<WindowWait>();
 
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -124,49 +138,82 @@ GlutWindow::~GlutWindow() {
 }
 
 void GlutWindow::show(const Page& page) {
-    {
-        std::lock_guard<std::mutex> lock(handOverLock_);
-        handedOver_ = page;
-    }
-    pageWaiting_.store(true, std::memory_order_release);
+    // Only a gift that finds no page waiting wakes the window: one already
+    // waiting is taken with this one, and an unchanged page needs no redraw.
+    // Nor while the redraw pace holds the window back: it looks when it may.
+    if (handover_.give(page) && pageWakeWanted_.load()) wait_->wake();
 }
 
-void GlutWindow::requestFullScreen() { fullScreenWanted_.store(true, std::memory_order_release); }
+void GlutWindow::requestFullScreen() {
+    fullScreenWanted_.store(true, std::memory_order_release);
+    wait_->wake();
+}
 
-void GlutWindow::requestQuit() { quitWanted_.store(true, std::memory_order_release); }
+void GlutWindow::requestQuit() {
+    quitWanted_.store(true, std::memory_order_release);
+    wait_->wake();
+}
 
+// FreeGLUT is not thread-safe, so every GLUT and GL call stays on this thread.
+// glutMainLoop would sleep only until its next timer, and nothing another
+// thread does can wake it, so a new page would wait for a timer pass. The loop
+// is driven here instead: glutMainLoopEvent handles whatever X events are
+// queued, and one wait covers the X connection, the other threads' wake-ups
+// and the redraw pace. A key reaches the game, and a new page the screen, as
+// soon as they arrive, and with nothing to do the thread sleeps.
 void GlutWindow::runEventLoop(const WindowHandlers& handlers) {
     handlers_ = &handlers;
-    glutTimerFunc(timerPeriodMs, onTimer, 0);
-    // freeglut releases the window and itself when its loop returns.
-    glutMainLoop();
-    windowId_ = 0;
+    leaving_ = false;
+    while (!leaving_) {
+        carryOutRequests();
+        if (leaving_) break;
+        glutMainLoopEvent();  // key callbacks, the redraw, full-screen work, the close request
+        if (leaving_) break;
+        // FreeGLUT gives Caps Lock no callback; the wait's own connection sees it.
+        for (int presses = wait_->takeCapsLockPresses(); presses > 0; --presses) {
+            deliver(KeyMeaning{KeyMeaning::Kind::FlagOnly, {}});
+        }
+        wait_->wait(nextWaitLimit());
+    }
     handlers_ = nullptr;
 }
 
 void GlutWindow::close() {
-    if (glutGet(GLUT_INIT_STATE) == 0) return;  // the event loop has released everything already
+    if (glutGet(GLUT_INIT_STATE) == 0) return;
+    wait_.reset();
     if (windowId_ != 0) glutDestroyWindow(windowId_);
     windowId_ = 0;
     glutExit();
 }
 
-void GlutWindow::timerPass() {
+void GlutWindow::carryOutRequests() {
     if (quitWanted_.load(std::memory_order_acquire)) {
-        glutLeaveMainLoop();
+        leaving_ = true;
         return;
     }
     if (fullScreenWanted_.exchange(false, std::memory_order_acq_rel)) glutFullScreen();
-    if (pageWaiting_.exchange(false, std::memory_order_acq_rel)) uploadIfChanged();
-    glutTimerFunc(timerPeriodMs, onTimer, 0);
+    if (pace_.waitBefore(RedrawPace::Clock::now()) == RedrawPace::Clock::duration::zero() &&
+        handover_.take(latest_)) {
+        uploadIfChanged();
+    }
+}
+
+std::chrono::nanoseconds GlutWindow::nextWaitLimit() {
+    // Until the pace allows a redraw, new pages need not wake the thread: it
+    // sleeps until then and takes the latest. While the page keeps changing
+    // that is one wake-up per redraw, not one per page and one per redraw.
+    const RedrawPace::Clock::duration untilAllowed = pace_.waitBefore(RedrawPace::Clock::now());
+    if (untilAllowed > RedrawPace::Clock::duration::zero()) {
+        pageWakeWanted_.store(false);
+        return untilAllowed;
+    }
+    // Asked for before looking: a page given in between either sees the wish or is seen here.
+    pageWakeWanted_.store(true);
+    if (handover_.waiting()) return std::chrono::nanoseconds::zero();
+    return std::chrono::nanoseconds(-1);
 }
 
 void GlutWindow::uploadIfChanged() {
-    {
-        std::lock_guard<std::mutex> lock(handOverLock_);
-        latest_ = handedOver_;
-    }
-    // In play most frames repeat the one before; they cost no conversion and no upload.
     const std::uint32_t* texels = converter_.convertIfChanged(latest_);
     if (texels == nullptr) return;
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -175,7 +222,7 @@ void GlutWindow::uploadIfChanged() {
 }
 
 void GlutWindow::draw() {
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The quad covers the whole window, so the picture needs no clearing first.
     glBindTexture(GL_TEXTURE_2D, texture_);
     // Page row 0 is the top of the window; each axis is stretched by its own factor.
     glBegin(GL_QUADS);
@@ -189,22 +236,21 @@ void GlutWindow::draw() {
     glVertex2f(-1.0f, 1.0f);
     glEnd();
     glutSwapBuffers();
+    // Paced from the end of a redraw, as the timer it replaces was re-armed
+    // after its pass: a slow renderer redraws less often, never more.
+    pace_.redrawn(RedrawPace::Clock::now());
 }
 
 void GlutWindow::deliver(const KeyMeaning& meaning) {
     if (handlers_ == nullptr) return;
     switch (meaning.kind) {
-    case KeyMeaning::Kind::Entry: handlers_->keyPressed(&meaning.entry); break;
-    case KeyMeaning::Kind::FlagOnly: handlers_->keyPressed(nullptr); break;
+    case KeyMeaning::Kind::Entry: handlers_->keyPressed(meaning.entry); break;
+    case KeyMeaning::Kind::FlagOnly: handlers_->keyPressed(std::nullopt); break;
     case KeyMeaning::Kind::EndProgram:
         handlers_->endRequested();
-        glutLeaveMainLoop();
+        leaving_ = true;
         break;
     }
-}
-
-void GlutWindow::onTimer(int) {
-    if (current_ != nullptr) current_->timerPass();
 }
 
 void GlutWindow::onDisplay() {
@@ -225,8 +271,9 @@ void GlutWindow::onSpecial(int key, int, int) {
 
 void GlutWindow::onClose() {
     if (current_ == nullptr) return;
-    // freeglut destroys the window after this returns, and then its loop returns.
+    // freeglut destroys the window after this returns; the loop then ends.
     current_->windowId_ = 0;
+    current_->leaving_ = true;
     if (current_->handlers_ != nullptr) current_->handlers_->endRequested();
 }
 

@@ -9,7 +9,7 @@ add_executable(send_close ${CMAKE_CURRENT_LIST_DIR}/send_close.c)
 target_link_libraries(send_close PRIVATE X11::X11)
 
 set(QM_WINDOW_CASES
-  title banner first_frame steering
+  title title_despite_options caps_lock banner first_frame steering
   close_at_title alt_f4_at_title close_at_pause alt_f4_at_pause close_at_play alt_f4_at_play)
 
 foreach(case ${QM_WINDOW_CASES})

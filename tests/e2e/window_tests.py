@@ -8,7 +8,9 @@ CASE is one of the names in CASES below.
 import argparse
 import os
 import re
+import shlex
 import sys
+import tempfile
 import time
 
 from window_harness import (PAGE_HEIGHT, PAGE_WIDTH, Failure, Game, PageData, XServer, check,
@@ -20,6 +22,13 @@ CROSS_ARM = 5
 WHITE, MAGENTA = 15, 5
 SLICE_SECONDS = 0.003     # how long the frozen program runs between two looks
 MAX_SLICES = 400
+CAPS_LOCK_PAUSE_LIMIT = 4.0
+
+# The game takes no options. These are FreeGLUT's own, each of which would change
+# the window if it reached FreeGLUT: another display, a small window, an icon.
+ARGUMENTS = {
+    "title_despite_options": ["-display", ":4242", "-geometry", "100x100+5+5", "-iconic", "-sync"],
+}
 
 
 # ---------------------------------------------------------------- expected pages
@@ -170,6 +179,24 @@ def case_steering(game, data):
     end_by_close_button(game)
 
 
+def case_caps_lock(game, data):
+    """Caps Lock alone ends the title's wait and then the banner pause, as the other modifiers do."""
+    reach_title(game, data)
+    game.keys("Caps_Lock")
+    game.wait_for_page(banner_page(data))
+    pause_start = time.monotonic()
+    game.keys("Caps_Lock")
+    # Unended, the pause would last 8 s; a page of play well before then shows the key ended it.
+    while time.monotonic() - pause_start < CAPS_LOCK_PAUSE_LIMIT:
+        page = page_of(data, game.capture())
+        if is_play(data, page):
+            break
+        time.sleep(0.02)
+    else:
+        raise Failure(f"no frame of play {CAPS_LOCK_PAUSE_LIMIT} s after Caps Lock at the banner")
+    end_by_close_button(game)
+
+
 def ending_case(reach, how):
     def run(game, data):
         reach(game, data)
@@ -191,6 +218,8 @@ def ending_case(reach, how):
 
 CASES = {
     "title": case_title,
+    "title_despite_options": case_title,
+    "caps_lock": case_caps_lock,
     "banner": case_banner,
     "first_frame": case_first_frame,
     "steering": case_steering,
@@ -202,6 +231,15 @@ for state_name, reach in [("title", reach_title), ("pause", reach_pause), ("play
 ATTEMPTS = 4  # fresh runs allowed when the random placement starts the player on a wormhole mouth
 
 
+def with_arguments(program, arguments, directory):
+    """A launcher that starts the program with these arguments in the same process."""
+    launcher = os.path.join(directory, "launch")
+    with open(launcher, "w") as script:
+        script.write("#!/bin/sh\nexec " + " ".join(shlex.quote(word) for word in [program] + arguments) + "\n")
+    os.chmod(launcher, 0o755)
+    return launcher
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
@@ -211,6 +249,9 @@ def main():
     arguments = parser.parse_args()
     program, send_close = os.path.abspath(arguments.program), os.path.abspath(arguments.send_close)
     data = PageData(arguments.repo)
+    scratch = tempfile.TemporaryDirectory(prefix="quellmarch-e2e-launch-")  # removed as the test ends
+    if arguments.case in ARGUMENTS:
+        program = with_arguments(program, ARGUMENTS[arguments.case], scratch.name)
 
     for attempt in range(1, ATTEMPTS + 1):
         with XServer() as xserver:

@@ -48,13 +48,13 @@ ScriptedRig::ScriptedRig(ClockReference clock) : layer(host, display, sound, clo
 void ScriptedRig::type(std::string_view characters) {
     for (char c : characters) {
         KeyEntry entry{static_cast<std::uint8_t>(c), 0};
-        layer.keyPressed(&entry);
+        layer.keyPressed(entry);
     }
 }
 
 void ScriptedRig::typeExtended(std::uint8_t code) {
     KeyEntry entry{0, code};
-    layer.keyPressed(&entry);
+    layer.keyPressed(entry);
 }
 
 std::string textRow(const Page& page, int row) {

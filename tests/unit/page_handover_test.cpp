@@ -1,0 +1,153 @@
+// The page hand-over between the thread that shows the page and the window's
+// thread: what each give and take sees, and the same on two real threads
+// (run under ThreadSanitizer too).
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "present/page_handover.h"
+
+namespace qm {
+namespace {
+
+Page filled(std::uint8_t value) {
+    Page page;
+    page.pixels.fill(value);
+    return page;
+}
+
+// One step of a script: give the page filled with `value`, or take (value unused).
+struct Step {
+    enum class Op { Give, Take } op;
+    std::uint8_t value;
+    bool result;             // what give or take returns
+    std::uint8_t taken = 0;  // for a take that returns true: the fill of the page taken
+};
+
+TEST(PageHandover, GivesWakeOnlyForANewPageAndTakesReturnTheLatest) {
+    using Op = Step::Op;
+    const Step script[] = {
+        {Op::Take, 0, false},     // nothing given yet
+        {Op::Give, 0, false},     // the all-zero page is what the window shows already
+        {Op::Take, 0, false},
+        {Op::Give, 7, true},      // a new page: wake the taker
+        {Op::Give, 7, false},     // the same again: nothing new
+        {Op::Give, 9, false},     // a newer page while one waits: no second wake
+        {Op::Take, 0, true, 9},   // the latest wins
+        {Op::Take, 0, false},     // taken already
+        {Op::Give, 9, false},     // unchanged from the last given
+        {Op::Give, 7, true},      // changed again
+        {Op::Give, 9, false},     // and back before the taker came: it waits still
+        {Op::Take, 0, true, 9},
+        {Op::Give, 0, true},      // back to the first page: a change like any other
+        {Op::Take, 0, true, 0},
+    };
+    PageHandover handover;
+    Page into = filled(200);
+    int line = 0;
+    for (const Step& step : script) {
+        ++line;
+        if (step.op == Op::Give) {
+            EXPECT_EQ(handover.give(filled(step.value)), step.result) << "step " << line;
+        } else {
+            const bool took = handover.take(into);
+            EXPECT_EQ(took, step.result) << "step " << line;
+            if (took) {
+                EXPECT_EQ(into.pixels, filled(step.taken).pixels) << "step " << line;
+            }
+        }
+        EXPECT_FALSE(handover.waiting() && step.op == Op::Take) << "step " << line;
+    }
+}
+
+TEST(PageHandover, WaitingFollowsGivesAndTakes) {
+    PageHandover handover;
+    EXPECT_FALSE(handover.waiting());
+    handover.give(filled(1));
+    EXPECT_TRUE(handover.waiting());
+    Page into;
+    handover.take(into);
+    EXPECT_FALSE(handover.waiting());
+    handover.give(filled(1));
+    EXPECT_FALSE(handover.waiting());
+}
+
+// A page that carries its number: the first four bytes hold it, every other
+// pixel its remainder by 251, so a copy torn between two gifts shows.
+Page numbered(std::uint32_t n) {
+    Page page = filled(static_cast<std::uint8_t>(n % 251));
+    for (int byte = 0; byte < 4; ++byte) page.pixels[byte] = static_cast<std::uint8_t>(n >> (8 * byte));
+    return page;
+}
+
+std::uint32_t numberOf(const Page& page) {
+    std::uint32_t n = 0;
+    for (int byte = 0; byte < 4; ++byte) n |= std::uint32_t{page.pixels[byte]} << (8 * byte);
+    return n;
+}
+
+bool whole(const Page& page) {
+    const auto rest = static_cast<std::uint8_t>(numberOf(page) % 251);
+    for (std::size_t i = 4; i < page.pixels.size(); ++i) {
+        if (page.pixels[i] != rest) return false;
+    }
+    return true;
+}
+
+// The window's way of waiting: it sleeps until a give returns true, then takes.
+// No page may be torn, none may come out older than one taken before, and the
+// last page given must reach the taker without any wake beyond the gives' own.
+TEST(PageHandover, TwoThreadsLoseNoWakeAndTearNoPage) {
+    constexpr std::uint32_t gifts = 6000;
+    const auto numberOfGift = [](std::uint32_t gift) { return 1 + gift * 2 / 3; };  // every third repeats
+    PageHandover handover;
+    std::mutex wakeLock;
+    std::condition_variable wakeSignal;
+    int wakes = 0;
+    bool giverDone = false;
+
+    std::thread giver([&] {
+        for (std::uint32_t gift = 0; gift < gifts; ++gift) {
+            if (handover.give(numbered(numberOfGift(gift)))) {
+                std::lock_guard<std::mutex> guard(wakeLock);
+                ++wakes;
+                wakeSignal.notify_one();
+            }
+        }
+        std::lock_guard<std::mutex> guard(wakeLock);
+        giverDone = true;
+        wakeSignal.notify_one();
+    });
+
+    std::vector<std::uint32_t> taken;
+    Page into;
+    int wakesSeen = 0;
+    for (;;) {
+        bool done = false;
+        {
+            std::unique_lock<std::mutex> guard(wakeLock);
+            wakeSignal.wait(guard, [&] { return wakes > wakesSeen || giverDone; });
+            done = giverDone && wakes == wakesSeen;
+            wakesSeen = wakes;
+        }
+        if (done) break;
+        if (!handover.take(into)) continue;
+        ASSERT_TRUE(whole(into)) << "a torn page after " << taken.size() << " takes";
+        ASSERT_TRUE(taken.empty() || numberOf(into) > taken.back())
+            << "page " << numberOf(into) << " taken after page " << taken.back();
+        taken.push_back(numberOf(into));
+    }
+    giver.join();
+
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back(), numberOfGift(gifts - 1));
+    EXPECT_FALSE(handover.waiting());
+}
+
+}  // namespace
+}  // namespace qm
