@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_rig.h"
-#include "ratio_report.h"
+#include "bench/bench_rig.h"
+#include "bench/ratio_report.h"
 
 namespace qm::bench {
 

@@ -1,9 +1,9 @@
-#include "checks.h"
+#include "bench/checks.h"
 
 #include <cstdio>
 
-#include "benchmarks.h"
-#include "heap_count.h"
+#include "bench/benchmarks.h"
+#include "bench/heap_count.h"
 
 namespace qm::bench {
 
@@ -30,14 +30,16 @@ bool runFrames(FrameRig& rig, GameState (*scene)(), int frames) {
 bool checkFramesAllocateNothing() {
     FrameRig& rig = sharedRig();
     // First calls may set up the C library's number formatting; play does them at its first frame.
-    bool framesAsMeant = runFrames(rig, normalFrameScene, warmUpFrames) && runFrames(rig, crossingFrameScene, warmUpFrames);
+    bool framesAsMeant =
+        runFrames(rig, normalFrameScene, warmUpFrames) && runFrames(rig, crossingFrameScene, warmUpFrames);
     const std::uint64_t before = heapAllocationsOnThisThread();
     framesAsMeant = framesAsMeant && runFrames(rig, normalFrameScene, framesPerScene) &&
                     runFrames(rig, crossingFrameScene, framesPerScene);
     const std::uint64_t allocations = heapAllocationsOnThisThread() - before;
-    std::printf("check: heap allocations on the game's thread in %d whole frames without cues "
-                "(%d normal, %d crossing, 1000 polls each): %llu\n",
-                2 * framesPerScene, framesPerScene, framesPerScene, static_cast<unsigned long long>(allocations));
+    std::printf(
+        "check: heap allocations on the game's thread in %d whole frames without cues "
+        "(%d normal, %d crossing, 1000 polls each): %llu\n",
+        2 * framesPerScene, framesPerScene, framesPerScene, static_cast<unsigned long long>(allocations));
     if (!framesAsMeant) std::printf("check FAILED: a frame ended the level or played a cue\n");
     if (allocations != 0) std::printf("check FAILED: a frame without cues allocated\n");
     return framesAsMeant && allocations == 0;
@@ -70,11 +72,12 @@ bool checkUnchangedPageConvertsNothing() {
     const std::uint64_t repeatConversions = side.conversions() - conversionsAtStart - sceneConversions;
     const std::uint64_t repeatUploads = side.uploads() - uploadsAtStart - sceneUploads;
 
-    std::printf("check: display side, scene first shown: %llu conversion, %llu upload; "
-                "the same page shown %d times more: %llu conversions, %llu uploads\n",
-                static_cast<unsigned long long>(sceneConversions), static_cast<unsigned long long>(sceneUploads),
-                framesPerScene, static_cast<unsigned long long>(repeatConversions),
-                static_cast<unsigned long long>(repeatUploads));
+    std::printf(
+        "check: display side, scene first shown: %llu conversion, %llu upload; "
+        "the same page shown %d times more: %llu conversions, %llu uploads\n",
+        static_cast<unsigned long long>(sceneConversions), static_cast<unsigned long long>(sceneUploads),
+        framesPerScene, static_cast<unsigned long long>(repeatConversions),
+        static_cast<unsigned long long>(repeatUploads));
     const bool passed = sceneConversions == 1 && sceneUploads == 1 && repeatConversions == 0 && repeatUploads == 0;
     if (!passed) std::printf("check FAILED: expected 1 and 1, then 0 and 0\n");
     return passed;

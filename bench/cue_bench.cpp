@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "benchmarks.h"
+#include "bench/benchmarks.h"
 #include "present/devices/ogg_decode.h"
 
 namespace qm::bench {

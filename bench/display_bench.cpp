@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "benchmarks.h"
+#include "bench/benchmarks.h"
 #include "present/page_handover.h"
 
 namespace qm::bench {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "benchmarks.h"
+#include "bench/benchmarks.h"
 
 namespace qm::bench {
 

@@ -2,7 +2,7 @@
 // nothing. Each thread counts its own: the benchmark library and the display
 // side may allocate as they like without hiding or faking the game's count.
 
-#include "heap_count.h"
+#include "bench/heap_count.h"
 
 #include <cstdlib>
 #include <new>

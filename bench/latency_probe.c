@@ -27,7 +27,7 @@
  */
 
 #define _GNU_SOURCE
-#include "latency_probe.h"
+#include "bench/latency_probe.h"
 
 #include <sched.h>
 #include <signal.h>
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     Game game;
     if (!openGame(&game, atoi(argv[1]))) return 2;
     setvbuf(stdout, NULL, _IOLBF, 0);
-    printf("latency probe on %s: game %d, window 0x%lx, %d x %d\n", DisplayString(game.x), game.pid,
-           game.window, game.width, game.height);
+    printf("latency probe on %s: game %d, window 0x%lx, %d x %d\n", DisplayString(game.x), game.pid, game.window,
+           game.width, game.height);
 
     const double titleCpu = threadCpuPercent(&game, stillSeconds);
     printf("window thread at the title, %.0f s: %.2f %% of one core\n", stillSeconds, titleCpu);
@@ -139,12 +139,15 @@ int main(int argc, char** argv) {
     }
     const double bareAfter = bareFramesPerSecondBeside(&game, bareSeconds);
     const double bare = (bareBefore + bareAfter) / 2;
-    printf("bare frame loop (a page copy and %d sched_yield per frame), game stopped: %.0f frames/s before, "
-           "%.0f after\n", yieldsPerFrame, bareBefore, bareAfter);
-    printf("play without keys, %.0f s: %.0f frames/s (%d countdown steps; %.1f %% of the bare loop), window thread "
-           "%.2f %% of one core, %d other changes of the window\n",
-           stillSeconds, still.framesPerSecond, still.countdownSteps, 100 * still.framesPerSecond / bare,
-           still.windowCpuPercent, still.otherChanges);
+    printf(
+        "bare frame loop (a page copy and %d sched_yield per frame), game stopped: %.0f frames/s before, "
+        "%.0f after\n",
+        yieldsPerFrame, bareBefore, bareAfter);
+    printf(
+        "play without keys, %.0f s: %.0f frames/s (%d countdown steps; %.1f %% of the bare loop), window thread "
+        "%.2f %% of one core, %d other changes of the window\n",
+        stillSeconds, still.framesPerSecond, still.countdownSteps, 100 * still.framesPerSecond / bare,
+        still.windowCpuPercent, still.otherChanges);
 
     Sample latency;
     if (!measureKeys(&game, keys, keyGapSeconds, &latency)) return 2;

@@ -11,8 +11,8 @@ typedef struct {
     Display* x;
     Window window;
     int width, height;
-    int damageEvent;       /* the XDamage extension's first event code */
-    unsigned long damage;  /* the Damage object on the window */
+    int damageEvent;      /* the XDamage extension's first event code */
+    unsigned long damage; /* the Damage object on the window */
 } Game;
 
 /* Timings in milliseconds, sorted and summed up. */

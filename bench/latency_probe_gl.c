@@ -15,7 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "latency_probe.h"
+#include "bench/latency_probe.h"
 
 enum { pageWidth = 320, pageHeight = 200, ways = 3 };
 
@@ -42,9 +42,9 @@ static int openBaselineWindow(Game* game, BaselineWindow* screen) {
     set.colormap = XCreateColormap(game->x, DefaultRootWindow(game->x), visual->visual, AllocNone);
     set.override_redirect = True; /* placed over the game's window exactly, with or without a window manager */
     set.event_mask = ExposureMask;
-    screen->window = XCreateWindow(game->x, DefaultRootWindow(game->x), 0, 0, (unsigned)game->width,
-                                   (unsigned)game->height, 0, visual->depth, InputOutput, visual->visual,
-                                   CWColormap | CWOverrideRedirect | CWEventMask, &set);
+    screen->window =
+        XCreateWindow(game->x, DefaultRootWindow(game->x), 0, 0, (unsigned)game->width, (unsigned)game->height, 0,
+                      visual->depth, InputOutput, visual->visual, CWColormap | CWOverrideRedirect | CWEventMask, &set);
     screen->context = glXCreateContext(game->x, visual, NULL, True);
     XFree(visual);
     XMapRaised(game->x, screen->window);

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "latency_probe.h"
+#include "bench/latency_probe.h"
 
 enum { startX = 100, startY = 100, crossArm = 5, framesPerCountdownStep = 600, maxSteps = 4096 };
 

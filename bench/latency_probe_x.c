@@ -14,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "latency_probe.h"
+#include "bench/latency_probe.h"
 
 double nowSeconds(void) {
     struct timespec now;
@@ -40,7 +40,8 @@ double threadCpuSeconds(int pid, int tid) {
     /* The name in parentheses may hold spaces: count the fields after its closing one. */
     const char* field = strrchr(line, ')');
     unsigned long utime = 0, stime = 0;
-    if (field == NULL || sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) {
+    if (field == NULL ||
+        sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) {
         return -1;
     }
     return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "benchmarks.h"
-#include "checks.h"
-#include "ratio_report.h"
+#include "bench/benchmarks.h"
+#include "bench/checks.h"
+#include "bench/ratio_report.h"
 
 namespace {
 

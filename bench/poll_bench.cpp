@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
-#include "benchmarks.h"
+#include "bench/benchmarks.h"
 #include "game/steps.h"
 
 namespace qm::bench {

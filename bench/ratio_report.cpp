@@ -1,4 +1,4 @@
-#include "ratio_report.h"
+#include "bench/ratio_report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,8 @@ double toMicros(double adjusted, benchmark::TimeUnit unit) {
 }
 
 Timing timingOf(const benchmark::BenchmarkReporter::Run& run) {
-    return Timing{toMicros(run.GetAdjustedCPUTime(), run.time_unit), toMicros(run.GetAdjustedRealTime(), run.time_unit)};
+    return Timing{toMicros(run.GetAdjustedCPUTime(), run.time_unit),
+                  toMicros(run.GetAdjustedRealTime(), run.time_unit)};
 }
 
 }  // namespace
@@ -56,9 +57,10 @@ bool RatioReporter::lookUp(const std::string& name, Timing& timing) const {
 
 bool RatioReporter::printRatios(const std::vector<Comparison>& comparisons) const {
     bool allMet = true;
-    std::printf("\nRatios to baselines timed in this run: CPU time of the benchmark's thread per iteration%s;\n"
-                "real time beside it (on a busy machine it also counts other processes' turns).\n",
-                minimums_.empty() ? "" : ", fastest of the repetitions");
+    std::printf(
+        "\nRatios to baselines timed in this run: CPU time of the benchmark's thread per iteration%s;\n"
+        "real time beside it (on a busy machine it also counts other processes' turns).\n",
+        minimums_.empty() ? "" : ", fastest of the repetitions");
     std::printf("  %-26s %11s %8s   %-30s %11s %8s\n", "benchmark", "CPU", "ratio", "baseline", "CPU", "real");
     for (const Comparison& c : comparisons) {
         Timing subject;

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "benchmarks.h"
-#include "x_display.h"
+#include "bench/benchmarks.h"
+#include "bench/x_display.h"
 
 namespace qm::bench {
 

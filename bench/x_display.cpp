@@ -1,4 +1,4 @@
-#include "x_display.h"
+#include "bench/x_display.h"
 
 #include <X11/Xlib.h>
 

@@ -19,11 +19,11 @@ void chasePlayer(GameState& s) {
 
 void stepAlongHeading(GameState& s) {
     switch (s.sunHeading) {
-        case 0: s.sunX += 1; break;
-        case 1: s.sunY += 1; break;
-        case 2: s.sunX -= 1; break;
-        case 3: s.sunY -= 1; break;
-        default: break;
+    case 0: s.sunX += 1; break;
+    case 1: s.sunY += 1; break;
+    case 2: s.sunX -= 1; break;
+    case 3: s.sunY -= 1; break;
+    default: break;
     }
 }
 
@@ -48,8 +48,8 @@ void roam(GameState& s, Layer& layer) {
 }
 
 bool withinKillReach(const GameState& s) {
-    return s.sunX - killReach <= s.playerX && s.playerX <= s.sunX + killReach &&
-           s.sunY - killReach <= s.playerY && s.playerY <= s.sunY + killReach;
+    return s.sunX - killReach <= s.playerX && s.playerX <= s.sunX + killReach && s.sunY - killReach <= s.playerY &&
+           s.playerY <= s.sunY + killReach;
 }
 
 }  // namespace

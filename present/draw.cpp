@@ -1,4 +1,4 @@
-#include "draw.h"
+#include "present/draw.h"
 
 #include <cmath>
 #include <cstdint>
@@ -120,8 +120,7 @@ void drawLine(Page& page, float x1, float y1, float x2, float y2, int colour) {
     Point a{std::nearbyint(static_cast<double>(x1)), std::nearbyint(static_cast<double>(y1))};
     Point b{std::nearbyint(static_cast<double>(x2)), std::nearbyint(static_cast<double>(y2))};
     if (!clipToPage(a, b)) return;
-    rasterise(page, static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y),
-              colour);
+    rasterise(page, static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y), colour);
 }
 
 void drawCircle(Page& page, double cx, double cy, double r, int colour) {
@@ -146,7 +145,8 @@ void drawCircle(Page& page, double cx, double cy, double r, int colour) {
             const double nextSine = sine * ca - cosine * sa;
             cosine = nextCosine;
             sine = nextSine;
-            const Offset point{static_cast<std::int64_t>(cosine * xr + 0.5), static_cast<std::int64_t>(sine * yr - 0.5)};
+            const Offset point{static_cast<std::int64_t>(cosine * xr + 0.5),
+                               static_cast<std::int64_t>(sine * yr - 0.5)};
             // Thinning: a run of neighbouring points plots only its last one.
             if (adjacent(point, last)) {
                 pending = point;

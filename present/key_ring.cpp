@@ -1,4 +1,4 @@
-#include "key_ring.h"
+#include "present/key_ring.h"
 
 namespace qm {
 
@@ -26,8 +26,6 @@ std::optional<KeyEntry> KeyRing::pop() {
     return entry;
 }
 
-bool KeyRing::empty() const {
-    return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire);
-}
+bool KeyRing::empty() const { return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire); }
 
 }  // namespace qm

@@ -1,10 +1,10 @@
-#include "number_format.h"
+#include "present/number_format.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 
 namespace qm {
 
@@ -14,10 +14,10 @@ constexpr int shownDigits = 7;
 
 // The value in "% .6E" form, split into its parts.
 struct Scientific {
-    char sign;                  // ' ' or '-'
-    char digits[shownDigits];   // the leading digit and the six after the point
+    char sign;                 // ' ' or '-'
+    char digits[shownDigits];  // the leading digit and the six after the point
     int exponent;
-    int significant;            // digits left once trailing zeros are dropped
+    int significant;  // digits left once trailing zeros are dropped
 };
 
 Scientific toScientific(double value) {
@@ -45,8 +45,7 @@ std::string scientificText(const Scientific& parts) {
     }
     const int magnitude = std::abs(parts.exponent);
     length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                            magnitude >= 100 ? "E%c%03d" : "E%c%02d",
-                            parts.exponent < 0 ? '-' : '+', magnitude);
+                            magnitude >= 100 ? "E%c%03d" : "E%c%02d", parts.exponent < 0 ? '-' : '+', magnitude);
     return std::string(text, static_cast<std::size_t>(length));
 }
 

@@ -1,4 +1,4 @@
-#include "page_convert.h"
+#include "present/page_convert.h"
 
 #include <cstring>
 
@@ -25,8 +25,7 @@ void convertPage(const Page& page, const std::array<Rgb, 256>& palette, std::uin
     for (std::size_t i = 0; i < page.pixels.size(); ++i) rgba[i] = table[page.pixels[i]];
 }
 
-ChangedPageConverter::ChangedPageConverter(const std::array<Rgb, 256>& palette)
-    : palette_(palette), texels_(pageSize) {
+ChangedPageConverter::ChangedPageConverter(const std::array<Rgb, 256>& palette) : palette_(palette), texels_(pageSize) {
     convertPage(converted_, palette_, texels_.data());
 }
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "../game/layer.h"
-#include "devices.h"
-#include "key_ring.h"
-#include "page.h"
-#include "random.h"
-#include "text_grid.h"
+#include "game/layer.h"
+#include "present/devices.h"
+#include "present/key_ring.h"
+#include "present/page.h"
+#include "present/random.h"
+#include "present/text_grid.h"
 
 namespace qm {
 

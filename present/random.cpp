@@ -1,4 +1,4 @@
-#include "random.h"
+#include "present/random.h"
 
 #include <bit>
 #include <cmath>

@@ -18,10 +18,14 @@ constexpr std::uint32_t bellMs = 250;
 // would move the cursor, so they type nothing.
 bool passedOver(unsigned char code) {
     switch (code) {
-        case 10: case 11: case 12: case 28: case 29: case 30: case 31:
-            return true;
-        default:
-            return false;
+    case 10:
+    case 11:
+    case 12:
+    case 28:
+    case 29:
+    case 30:
+    case 31: return true;
+    default: return false;
     }
 }
 

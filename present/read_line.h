@@ -22,10 +22,10 @@ std::string withoutQuotes(std::string_view typed);
 // What a line editor works with, lent by the presentation layer for one line.
 struct LineEditorParts {
     Page& page;
-    TextGrid& text;        // the grid over page, its cursor where the line begins
-    Page& keptPage;        // takes the page as it stands when the line begins
-    std::mutex& pageLock;  // held for every change to page: it is shown while a line is edited
-    std::function<std::string()> pollKey;          // "", one character, or NUL plus an extended code
+    TextGrid& text;                                 // the grid over page, its cursor where the line begins
+    Page& keptPage;                                 // takes the page as it stands when the line begins
+    std::mutex& pageLock;                           // held for every change to page: it is shown while a line is edited
+    std::function<std::string()> pollKey;           // "", one character, or NUL plus an extended code
     std::function<void(std::uint32_t ms)> sleepMs;  // waits between looks at the keys
 };
 

@@ -12,8 +12,6 @@ RedrawPace::Clock::duration RedrawPace::waitBefore(Clock::time_point now) const 
     return now >= allowed ? Clock::duration::zero() : allowed - now;
 }
 
-void RedrawPace::redrawn(Clock::time_point now) {
-    refilled_ = std::max(refilled_.value_or(now), now) + gap_;
-}
+void RedrawPace::redrawn(Clock::time_point now) { refilled_ = std::max(refilled_.value_or(now), now) + gap_; }
 
 }  // namespace qm

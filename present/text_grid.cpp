@@ -1,4 +1,4 @@
-#include "text_grid.h"
+#include "present/text_grid.h"
 
 #include <algorithm>
 #include <array>

@@ -47,8 +47,8 @@ int main() {
     rig.layer.openScreen();
     // A few frames, so the sun has taken a step towards the player; the next
     // presentFrame shows what the last one drew, as the game's next frame would.
-    constexpr int kFrames = 9;
-    for (int frame = 0; frame < kFrames; ++frame) {
+    constexpr int framesToRun = 9;
+    for (int frame = 0; frame < framesToRun; ++frame) {
         if (qm::runFrame(s, rig.layer) != qm::FrameOutcome::Continue) {
             std::fputs("screenshot_frame: the placed level ended its frames early\n", stderr);
             return 1;

@@ -92,9 +92,9 @@ private:
     std::atomic<bool> fullScreenWanted_{false};
     std::atomic<bool> quitWanted_{false};
 
-    Page latest_{};                                    // window thread: the page taken from the hand-over
+    Page latest_{};                                   // window thread: the page taken from the hand-over
     ChangedPageConverter converter_{defaultPalette};  // window thread: the page now in the texture
-    RedrawPace pace_;                                  // window thread
+    RedrawPace pace_;                                 // window thread
 };
 
 }  // namespace qm

@@ -19,19 +19,20 @@ struct OggPage {
     std::uint8_t flags = 0;
 };
 
-constexpr std::uint8_t kLastPageFlag = 4;
+constexpr std::uint8_t lastPageFlag = 4;
 
 // The page that starts at `start`, if a whole one does.
 std::optional<OggPage> pageAt(std::span<const std::uint8_t> bytes, std::size_t start) {
-    constexpr std::size_t kHeader = 27;
-    static constexpr std::uint8_t kCapture[] = {'O', 'g', 'g', 'S', 0};  // and stream structure version 0
-    if (start > bytes.size() || bytes.size() - start < kHeader ||
-        !std::equal(std::begin(kCapture), std::end(kCapture), bytes.begin() + static_cast<std::ptrdiff_t>(start)))
+    constexpr std::size_t pageHeaderBytes = 27;
+    static constexpr std::uint8_t capturePattern[] = {'O', 'g', 'g', 'S', 0};  // and stream structure version 0
+    if (start > bytes.size() || bytes.size() - start < pageHeaderBytes ||
+        !std::equal(std::begin(capturePattern), std::end(capturePattern),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(start)))
         return std::nullopt;
     OggPage page;
     page.flags = bytes[start + 5];
     page.segmentCount = bytes[start + 26];
-    page.lacing = start + kHeader;
+    page.lacing = start + pageHeaderBytes;
     if (bytes.size() - page.lacing < page.segmentCount) return std::nullopt;
     std::size_t bodyLength = 0;
     for (std::size_t i = 0; i < page.segmentCount; ++i) bodyLength += bytes[page.lacing + i];
@@ -106,10 +107,10 @@ private:
 };
 
 bool isVorbisHeader(const std::vector<std::uint8_t>& packet, std::uint8_t type) {
-    static constexpr char kVorbis[] = "vorbis";
+    static constexpr char vorbisMagic[] = "vorbis";
     if (packet.size() < 7 || packet[0] != type) return false;
     for (std::size_t i = 0; i < 6; ++i)
-        if (packet[1 + i] != static_cast<std::uint8_t>(kVorbis[i])) return false;
+        if (packet[1 + i] != static_cast<std::uint8_t>(vorbisMagic[i])) return false;
     return true;
 }
 
@@ -175,8 +176,7 @@ bool skipCodewordLengths(BitReader& bits, std::uint32_t entries, std::uint32_t& 
         if (!bits.read(5, value)) return false;
         std::uint32_t length = value + 1;
         for (std::uint32_t entry = 0; entry < entries; ++length) {
-            if (!bits.read(bitsToHold(entries - entry), value) || length >= 32 || value > entries - entry)
-                return false;
+            if (!bits.read(bitsToHold(entries - entry), value) || length >= 32 || value > entries - entry) return false;
             if (value > 0) longest = length;
             entry += value;
         }
@@ -196,22 +196,22 @@ bool skipCodewordLengths(BitReader& bits, std::uint32_t entries, std::uint32_t& 
 // stb_vorbis searches a codebook of at most this many entries one entry at a
 // time, masking with (1 << length) - 1 in an int, which a 31-bit codeword
 // overflows. So few entries never need codewords anywhere near that long.
-constexpr std::uint32_t kLinearSearchEntries = 8;
-constexpr std::uint32_t kLongestLinearCodeword = 30;
+constexpr std::uint32_t linearSearchEntries = 8;
+constexpr std::uint32_t longestLinearCodeword = 30;
 
 // The number of values of a lookup of type 1, worked out step for step as
 // stb_vorbis does, floats and rounding alike: the largest root whose power of
 // the dimensions stays within the entries. None when stb_vorbis would reject
 // the codebook, or when one of its powers would overflow the int it is cast to.
 std::optional<std::uint32_t> latticeValues(std::uint32_t entries, std::uint32_t dimensions) {
-    constexpr double kIntLimit = 2147483648.0;
+    constexpr double intLimit = 2147483648.0;
     const auto power = [dimensions](std::uint32_t base) {
         return std::pow(static_cast<double>(static_cast<float>(base)), static_cast<double>(dimensions));
     };
     const auto logOfEntries = static_cast<float>(std::log(static_cast<double>(static_cast<float>(entries))));
     auto root = static_cast<std::uint32_t>(
         std::floor(std::exp(static_cast<double>(logOfEntries / static_cast<float>(dimensions)))));
-    if (power(root + 1) >= kIntLimit) return std::nullopt;
+    if (power(root + 1) >= intLimit) return std::nullopt;
     if (std::floor(power(root + 1)) <= entries) ++root;
     if (power(root + 1) <= entries || std::floor(power(root)) > entries) return std::nullopt;
     return root;
@@ -221,19 +221,18 @@ std::optional<std::uint32_t> latticeValues(std::uint32_t entries, std::uint32_t 
 // dimensions, the lattice root by a power in floats, and byte counts that it
 // truncates to an int. Codebooks of real encoders hold a few thousand values;
 // this bound keeps every one of those figures far inside an int.
-constexpr std::uint64_t kMaxCodebookValues = 1u << 20;
+constexpr std::uint64_t maxCodebookValues = 1u << 20;
 
 bool codebookIsSound(BitReader& bits) {
     std::uint32_t sync = 0;
     std::uint32_t dimensions = 0;
     std::uint32_t entries = 0;
     std::uint32_t lookup = 0;
-    if (!bits.read(24, sync) || sync != 0x564342 || !bits.read(16, dimensions) || !bits.read(24, entries))
-        return false;
-    if (dimensions == 0 || std::uint64_t{entries} * dimensions > kMaxCodebookValues) return false;
+    if (!bits.read(24, sync) || sync != 0x564342 || !bits.read(16, dimensions) || !bits.read(24, entries)) return false;
+    if (dimensions == 0 || std::uint64_t{entries} * dimensions > maxCodebookValues) return false;
     std::uint32_t longest = 0;
     if (!skipCodewordLengths(bits, entries, longest)) return false;
-    if (entries <= kLinearSearchEntries && longest > kLongestLinearCodeword) return false;
+    if (entries <= linearSearchEntries && longest > longestLinearCodeword) return false;
     if (!bits.read(4, lookup) || lookup > 2) return false;
     if (lookup == 0) return true;
     std::uint32_t valueBits = 0;
@@ -262,7 +261,7 @@ bool codebooksAreSound(const std::vector<std::uint8_t>& packet) {
 
 std::span<const std::uint8_t> wholeStream(std::span<const std::uint8_t> bytes) {
     for (std::optional<OggPage> page = pageAt(bytes, 0); page; page = pageAt(bytes, page->end)) {
-        if ((page->flags & kLastPageFlag) != 0) {
+        if ((page->flags & lastPageFlag) != 0) {
             const bool endsInsideAPacket = page->segmentCount > 0 && bytes[page->body - 1] == 255;
             return endsInsideAPacket ? std::span<const std::uint8_t>{} : bytes.first(page->end);
         }

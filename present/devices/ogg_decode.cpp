@@ -15,16 +15,16 @@
 #include <string>
 
 #define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
 #include <speex/speex_resampler.h>
+#include <stb/stb_vorbis.h>
 
 namespace qm {
 namespace {
 
 // Ample for any stream of one or two channels: the game's own sounds need under 200 KB.
-constexpr std::size_t kDecoderArenaBytes = 4u << 20;
+constexpr std::size_t decoderArenaBytes = 4u << 20;
 // The largest ratio of rates one pass of the resampler converts (see nextRateDown).
-constexpr std::uint64_t kMaxStepDown = 8;
+constexpr std::uint64_t maxStepDown = 8;
 
 struct Interleaved {
     std::vector<std::int16_t> samples;
@@ -43,19 +43,19 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// ceil(frames * to / from). Frames stay within kMaxSoundFrames (under 2^25) and
+// ceil(frames * to / from). Frames stay within maxSoundFrames (under 2^25) and
 // rates within 2^32, so the product stays far inside 64 bits.
 std::uint64_t convertedFrames(std::uint64_t frames, std::uint64_t from, std::uint64_t to) {
     return (frames * to + from - 1) / from;
 }
 
 // The most frames a stream at this rate may hold so that neither it nor its
-// conversion to kSoundRate goes past kMaxSoundFrames. At 1 Hz that is 600
-// frames; above kSoundRate the stream itself is the bound. kMaxSoundFrames
+// conversion to soundRate goes past maxSoundFrames. At 1 Hz that is 600
+// frames; above soundRate the stream itself is the bound. maxSoundFrames
 // times a 32-bit rate stays under 2^57.
 std::uint64_t frameLimitFor(std::uint32_t rate) {
-    const std::uint64_t scaled = kMaxSoundFrames * rate / kSoundRate;
-    return scaled < kMaxSoundFrames ? scaled : kMaxSoundFrames;
+    const std::uint64_t scaled = maxSoundFrames * rate / soundRate;
+    return scaled < maxSoundFrames ? scaled : maxSoundFrames;
 }
 
 // One decoded value as a 16-bit sample, rounded the way stb_vorbis rounds (a
@@ -64,20 +64,20 @@ std::uint64_t frameLimitFor(std::uint32_t rate) {
 // far outside -1..1, or to NaN, on which stb_vorbis's own conversion to shorts
 // overflows an int; clamping first keeps the arithmetic in range.
 std::int16_t toSample(float value) {
-    constexpr float kRoundingMagic = 1.5f * (1 << 8) + 0.5f / (1 << 15);
-    constexpr std::int32_t kMagicBits = ((150 - 15) << 23) + (1 << 22);
+    constexpr float roundingMagic = 1.5f * (1 << 8) + 0.5f / (1 << 15);
+    constexpr std::int32_t magicBits = ((150 - 15) << 23) + (1 << 22);
     if (std::isnan(value)) return 0;
-    const float shifted = std::clamp(value, -1.0f, 1.0f) + kRoundingMagic;
-    const std::int32_t sample = std::bit_cast<std::int32_t>(shifted) - kMagicBits;
+    const float shifted = std::clamp(value, -1.0f, 1.0f) + roundingMagic;
+    const std::int32_t sample = std::bit_cast<std::int32_t>(shifted) - magicBits;
     return static_cast<std::int16_t>(std::clamp(sample, -32768, 32767));
 }
 
 // Decodes frame by frame so that a stream claiming to be endless stops at the
 // limit instead of eating memory; stb_vorbis_decode_memory has no such bound.
 bool decodeFrames(stb_vorbis* vorbis, Interleaved& out) {
-    constexpr int kChunkFrames = 4096;
-    std::array<float, kChunkFrames * 2> chunk{};
-    const int floatsPerCall = kChunkFrames * out.channels;
+    constexpr int chunkFrames = 4096;
+    std::array<float, chunkFrames * 2> chunk{};
+    const int floatsPerCall = chunkFrames * out.channels;
     const std::uint64_t limit = frameLimitFor(out.rate);
     for (;;) {
         const int got = stb_vorbis_get_samples_float_interleaved(vorbis, out.channels, chunk.data(), floatsPerCall);
@@ -98,8 +98,8 @@ bool decodeVorbis(std::span<const std::uint8_t> file, Interleaved& out) {
     // happens: its setup leaks what it allocated when a codebook turns out bad,
     // a crafted header cannot make it allocate past the arena, and its scratch
     // space during decoding comes from here rather than from alloca.
-    const auto arena = std::make_unique_for_overwrite<char[]>(kDecoderArenaBytes);
-    const stb_vorbis_alloc arenaSpan{arena.get(), static_cast<int>(kDecoderArenaBytes)};
+    const auto arena = std::make_unique_for_overwrite<char[]>(decoderArenaBytes);
+    const stb_vorbis_alloc arenaSpan{arena.get(), static_cast<int>(decoderArenaBytes)};
     int error = 0;
     std::unique_ptr<stb_vorbis, VorbisCloser> vorbis(
         stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, &arenaSpan));
@@ -134,9 +134,9 @@ bool convertRate(Interleaved& sound, std::uint32_t to) {
     const std::uint64_t produced = outFrames;
     auto flushIn = static_cast<spx_uint32_t>(speex_resampler_get_input_latency(state.get()));
     auto flushOut = static_cast<spx_uint32_t>(expected - produced);
-    if (flushOut > 0 && speex_resampler_process_interleaved_int(state.get(), nullptr, &flushIn,
-                                                                converted.data() + produced * channels,
-                                                                &flushOut) != RESAMPLER_ERR_SUCCESS)
+    if (flushOut > 0 &&
+        speex_resampler_process_interleaved_int(state.get(), nullptr, &flushIn, converted.data() + produced * channels,
+                                                &flushOut) != RESAMPLER_ERR_SUCCESS)
         return false;
     sound.frames = produced + flushOut;
     converted.resize(sound.frames * channels);
@@ -145,25 +145,25 @@ bool convertRate(Interleaved& sound, std::uint32_t to) {
     return sound.frames > 0;
 }
 
-// The rate the next step down towards kSoundRate lands on: kSoundRate times a
-// power of kMaxStepDown, at most kMaxStepDown times below `rate`. The
+// The rate the next step down towards soundRate lands on: soundRate times a
+// power of maxStepDown, at most maxStepDown times below `rate`. The
 // resampler's filter grows with the ratio of its rates, and every block of its
 // input moves the whole filter's memory, so one step from a rate of billions
-// would take minutes for a few frames; steps of at most kMaxStepDown keep the
+// would take minutes for a few frames; steps of at most maxStepDown keep the
 // whole conversion within a few passes over the input.
 std::uint32_t nextRateDown(std::uint32_t rate) {
-    std::uint64_t target = kSoundRate;
-    while (target * kMaxStepDown < rate) target *= kMaxStepDown;
+    std::uint64_t target = soundRate;
+    while (target * maxStepDown < rate) target *= maxStepDown;
     return static_cast<std::uint32_t>(target);
 }
 
-// Converts to kSoundRate from any rate, stepping down from very high ones.
+// Converts to soundRate from any rate, stepping down from very high ones.
 // Rounding up at every step can leave a frame more than one step would; the
-// result is cut to ceil(frames * kSoundRate / rate) frames all the same.
+// result is cut to ceil(frames * soundRate / rate) frames all the same.
 bool resampleTo44100(Interleaved& sound) {
-    if (sound.rate == kSoundRate) return true;
-    const std::uint64_t length = convertedFrames(sound.frames, sound.rate, kSoundRate);
-    while (sound.rate != kSoundRate)
+    if (sound.rate == soundRate) return true;
+    const std::uint64_t length = convertedFrames(sound.frames, sound.rate, soundRate);
+    while (sound.rate != soundRate)
         if (!convertRate(sound, nextRateDown(sound.rate))) return false;
     sound.frames = std::min(sound.frames, length);
     sound.samples.resize(sound.frames * static_cast<std::size_t>(sound.channels));
@@ -198,7 +198,7 @@ std::vector<std::uint8_t> readWholeFile(std::string_view name) {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(std::string(name).c_str(), "rb"));
         struct stat status {};
         if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-        if (status.st_size <= 0 || static_cast<std::uint64_t>(status.st_size) > kMaxSoundFileBytes) return {};
+        if (status.st_size <= 0 || static_cast<std::uint64_t>(status.st_size) > maxSoundFileBytes) return {};
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
         if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return {};
         return bytes;
@@ -207,8 +207,6 @@ std::vector<std::uint8_t> readWholeFile(std::string_view name) {
     }
 }
 
-DecodedSound decodeOggFile(std::string_view name) {
-    return decodeOggBytes(readWholeFile(name));
-}
+DecodedSound decodeOggFile(std::string_view name) { return decodeOggBytes(readWholeFile(name)); }
 
 }  // namespace qm

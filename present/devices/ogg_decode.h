@@ -12,25 +12,25 @@ namespace qm {
 
 // --- limits ------------------------------------------------------------------
 
-inline constexpr std::uint32_t kSoundRate = 44100;
-inline constexpr std::uint64_t kMaxSoundFrames = 600ull * kSoundRate;
-inline constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
+inline constexpr std::uint32_t soundRate = 44100;
+inline constexpr std::uint64_t maxSoundFrames = 600ull * soundRate;
+inline constexpr std::size_t maxSoundFileBytes = 64u << 20;
 
 // --- decoding ----------------------------------------------------------------
 
 struct DecodedSound {
-    // One buffer per channel (one or two), all the same length, at kSoundRate; none when unusable.
+    // One buffer per channel (one or two), all the same length, at soundRate; none when unusable.
     std::vector<std::vector<std::int16_t>> channels;
 };
 
 // Any bytes at all: an Ogg Vorbis stream whose headers pass the checks of
 // ogg_checks.h, of one or two channels, at any sample rate, and at most
-// kMaxSoundFrames before and after conversion gives its samples, up to its last
-// page, ceil(frames * kSoundRate / rate) of them; everything else gives no channels.
+// maxSoundFrames before and after conversion gives its samples, up to its last
+// page, ceil(frames * soundRate / rate) of them; everything else gives no channels.
 DecodedSound decodeOggBytes(std::span<const std::uint8_t> bytes);
 
 // Every byte of a regular file (relative names from the current directory);
-// empty when the name is empty, the file is missing, unreadable or over kMaxSoundFileBytes.
+// empty when the name is empty, the file is missing, unreadable or over maxSoundFileBytes.
 std::vector<std::uint8_t> readWholeFile(std::string_view name);
 
 // readWholeFile then decodeOggBytes; the file's bytes are let go before it returns.

@@ -25,16 +25,16 @@ struct AlOutput {
 
 namespace {
 
-constexpr float kReferenceDistance = 0.01f;
-constexpr float kMaxDistance = 10.0f;
-constexpr float kRolloff = 1.0f;
-constexpr float kStereoOffset = 0.01f;
+constexpr float referenceDistance = 0.01f;
+constexpr float maxDistance = 10.0f;
+constexpr float rolloff = 1.0f;
+constexpr float stereoOffset = 0.01f;
 
 // A stereo sound's left voice stands at the listener's left hand, its right
 // voice at the right, both at the reference distance so neither is quietened.
 float voiceX(std::size_t channel, std::size_t channels) {
     if (channels != 2) return 0.0f;
-    return channel == 0 ? -kStereoOffset : kStereoOffset;
+    return channel == 0 ? -stereoOffset : stereoOffset;
 }
 
 std::vector<ALuint> sourcesOf(const auto& voices) {
@@ -206,14 +206,14 @@ bool OpenAlSound::addVoice(Sound& sound, std::size_t channel) {
     alGenBuffers(1, &voice.buffer);
     if (alGetError() != AL_NO_ERROR) return false;
     alBufferData(voice.buffer, AL_FORMAT_MONO16, samples.data(),
-                 static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)), static_cast<ALsizei>(kSoundRate));
+                 static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)), static_cast<ALsizei>(soundRate));
     if (alGetError() != AL_NO_ERROR) return false;
     alGenSources(1, &voice.source);
     if (alGetError() != AL_NO_ERROR) return false;
     alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(voice.buffer));
-    alSourcef(voice.source, AL_REFERENCE_DISTANCE, kReferenceDistance);
-    alSourcef(voice.source, AL_MAX_DISTANCE, kMaxDistance);
-    alSourcef(voice.source, AL_ROLLOFF_FACTOR, kRolloff);
+    alSourcef(voice.source, AL_REFERENCE_DISTANCE, referenceDistance);
+    alSourcef(voice.source, AL_MAX_DISTANCE, maxDistance);
+    alSourcef(voice.source, AL_ROLLOFF_FACTOR, rolloff);
     alSourcef(voice.source, AL_GAIN, 1.0f);  // full: the game never changes a sound's volume
     alSource3f(voice.source, AL_POSITION, voiceX(channel, sound.samples.size()), 0.0f, 0.0f);
     alSource3f(voice.source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);

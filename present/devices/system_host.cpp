@@ -1,4 +1,4 @@
-#include "system_host.h"
+#include "present/devices/system_host.h"
 
 #include <sched.h>
 

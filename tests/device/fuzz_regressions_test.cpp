@@ -12,11 +12,11 @@
 namespace qm {
 namespace {
 
-const std::filesystem::path kRegressions = "../fuzz/regressions";
+const std::filesystem::path regressionsFolder = "../fuzz/regressions";
 
 std::vector<std::filesystem::path> regressionFiles() {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kRegressions))
+    for (const auto& entry : std::filesystem::directory_iterator(regressionsFolder))
         if (entry.is_regular_file()) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -28,13 +28,13 @@ void expectUsableOrNothing(const DecodedSound& sound, const std::string& name) {
     ASSERT_LE(sound.channels.size(), 2u) << name;
     const std::size_t frames = sound.channels.front().size();
     EXPECT_GT(frames, 0u) << name;
-    EXPECT_LE(frames, kMaxSoundFrames) << name;
+    EXPECT_LE(frames, maxSoundFrames) << name;
     for (const auto& channel : sound.channels) EXPECT_EQ(channel.size(), frames) << name;
 }
 
 TEST(FuzzRegressions, EveryKeptInputDecodesToASoundOrToNothing) {
     const std::vector<std::filesystem::path> files = regressionFiles();
-    ASSERT_FALSE(files.empty()) << "no inputs in " << kRegressions << ": run the tests in tests/device";
+    ASSERT_FALSE(files.empty()) << "no inputs in " << regressionsFolder << ": run the tests in tests/device";
     for (const auto& file : files) {
         const std::vector<std::uint8_t> bytes = readWholeFile(file.string());
         ASSERT_FALSE(bytes.empty()) << file;
@@ -54,7 +54,7 @@ struct Refused {
 class FuzzRegressionRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(FuzzRegressionRefused, GivesNoChannels) {
-    const std::filesystem::path file = kRegressions / GetParam().name;
+    const std::filesystem::path file = regressionsFolder / GetParam().name;
     const std::vector<std::uint8_t> bytes = readWholeFile(file.string());
     ASSERT_FALSE(bytes.empty()) << file << ": run the tests in tests/device";
     EXPECT_TRUE(decodeOggBytes(bytes).channels.empty()) << GetParam().what;
@@ -68,13 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"lattice_power_overflow.ogg", "a lattice codebook whose power of its dimensions overflows"},
         Refused{"get_window_after_a_break.ogg", "pages broken off by a stray byte, then a last page and more"},
         Refused{"short_codebook_long_codeword.ogg", "a codebook of a few entries with a 31-bit codeword"}),
-    [](const ::testing::TestParamInfo<Refused>& param) { return std::filesystem::path(param.param.name).stem().string(); });
+    [](const ::testing::TestParamInfo<Refused>& param) {
+        return std::filesystem::path(param.param.name).stem().string();
+    });
 
 // Its packets decode to values far beyond full scale, on which stb_vorbis's own
 // conversion to shorts overflows an int. They must come out clamped to the
 // ends of the range, not wrapped round to the other sign.
 TEST(FuzzRegressions, ValuesBeyondFullScaleAreClamped) {
-    const DecodedSound sound = decodeOggFile((kRegressions / "short_conversion_overflow.ogg").string());
+    const DecodedSound sound = decodeOggFile((regressionsFolder / "short_conversion_overflow.ogg").string());
     ASSERT_EQ(sound.channels.size(), 1u) << "run the tests in tests/device";
     const std::vector<std::int16_t>& samples = sound.channels[0];
     EXPECT_GT(std::count(samples.begin(), samples.end(), std::int16_t{32767}), 1000);

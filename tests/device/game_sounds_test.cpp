@@ -46,7 +46,7 @@ struct Cue {
 };
 
 // sun: partials up to 177 Hz; incl: sines up to E7; wh and ewh: noise through a 200-5000 Hz band.
-const Cue kCues[] = {{"sun.ogg", 177}, {"incl.ogg", 2637.02}, {"wh.ogg", 5000}, {"ewh.ogg", 5000}};
+const Cue gameCues[] = {{"sun.ogg", 177}, {"incl.ogg", 2637.02}, {"wh.ogg", 5000}, {"ewh.ogg", 5000}};
 
 // A click is a step no frequency of the cue explains. A sound made of
 // frequencies up to f that never passes a peak A changes by at most 2 pi f A
@@ -54,24 +54,24 @@ const Cue kCues[] = {{"sun.ogg", 177}, {"incl.ogg", 2637.02}, {"wh.ogg", 5000}, 
 // sample to the next; 10 % more allows for the notes' envelopes and the
 // encoder's error. A note that starts at full height steps by up to its height.
 TEST(GameSounds, NoStepLargerThanTheCuesOwnFrequenciesExplain) {
-    for (const Cue& cue : kCues) {
+    for (const Cue& cue : gameCues) {
         const std::vector<std::int16_t> samples = cueSamples(cue.file);
         ASSERT_GT(samples.size(), 1u) << cue.file;
-        const double bound = 1.1 * 2 * std::numbers::pi * cue.highestHz * peakOf(samples) / kSoundRate;
+        const double bound = 1.1 * 2 * std::numbers::pi * cue.highestHz * peakOf(samples) / soundRate;
         const std::size_t at = largestStepAt(samples);
         EXPECT_LE(std::abs(samples[at] - samples[at - 1]), bound)
-            << cue.file << ": a click at sample " << at << " (" << 1000.0 * double(at) / kSoundRate << " ms)";
+            << cue.file << ": a click at sample " << at << " (" << 1000.0 * double(at) / soundRate << " ms)";
     }
 }
 
 // Every cue starts and ends at silence: within 1/1024 of full scale, about -60 dB.
 TEST(GameSounds, EveryCueStartsAndEndsAtSilence) {
-    constexpr int kSilence = 32;
-    for (const Cue& cue : kCues) {
+    constexpr int silenceLimit = 32;
+    for (const Cue& cue : gameCues) {
         const std::vector<std::int16_t> samples = cueSamples(cue.file);
         ASSERT_FALSE(samples.empty()) << cue.file;
-        EXPECT_LE(std::abs(samples.front()), kSilence) << cue.file << " starts";
-        EXPECT_LE(std::abs(samples.back()), kSilence) << cue.file << " ends";
+        EXPECT_LE(std::abs(samples.front()), silenceLimit) << cue.file << " starts";
+        EXPECT_LE(std::abs(samples.back()), silenceLimit) << cue.file << " ends";
     }
 }
 
@@ -89,7 +89,7 @@ TEST(GameSounds, SunLoopsWithoutAClick) {
 }
 
 TEST(GameSounds, AllFourDecode) {
-    for (const Cue& cue : kCues) {
+    for (const Cue& cue : gameCues) {
         const std::vector<std::int16_t> samples = cueSamples(cue.file);
         ASSERT_FALSE(samples.empty()) << cue.file;
         EXPECT_GT(rmsOf(samples), 1000) << cue.file;

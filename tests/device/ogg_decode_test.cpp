@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -124,9 +124,9 @@ TEST(DecodeOgg, StereoKeepsLeftAndRightApart) {
 }
 
 TEST(DecodeOgg, UnusableFilesGiveNothing) {
-    for (const char* name : {"fixtures/three_channels.ogg", "fixtures/empty.ogg", "fixtures/truncated.ogg",
-                             "fixtures/random.bin", "fixtures/random_after_oggs.ogg", "fixtures/no_such_file.ogg",
-                             "fixtures", ""}) {
+    for (const char* name :
+         {"fixtures/three_channels.ogg", "fixtures/empty.ogg", "fixtures/truncated.ogg", "fixtures/random.bin",
+          "fixtures/random_after_oggs.ogg", "fixtures/no_such_file.ogg", "fixtures", ""}) {
         EXPECT_TRUE(decodeOggFile(name).channels.empty()) << '"' << name << '"';
     }
 }
@@ -196,10 +196,9 @@ TEST(DecodeOgg, CommentHeadersWithLengthsPastTheirEndAreRefused) {
         std::size_t offset;
         std::uint32_t value;
     };
-    for (const Patch& patch : {Patch{"vendor length", at.vendorLength, 0xFFFFFFFFu},
-                               Patch{"comment count", at.count, 0x40000000u},
-                               Patch{"comment length", at.firstLength, 0xFFFFFFFFu},
-                               Patch{"comment length", at.firstLength, 0x01000000u}}) {
+    for (const Patch& patch :
+         {Patch{"vendor length", at.vendorLength, 0xFFFFFFFFu}, Patch{"comment count", at.count, 0x40000000u},
+          Patch{"comment length", at.firstLength, 0xFFFFFFFFu}, Patch{"comment length", at.firstLength, 0x01000000u}}) {
         std::vector<std::uint8_t> bytes = original;
         put32(bytes, patch.offset, patch.value);
         if (patch.offset == at.firstLength) put32(bytes, at.count, 2);
@@ -243,18 +242,18 @@ TEST(DecodeOgg, BytesAfterTheLastPageAreLeftOut) {
 // tone_22050_mono.ogg holds three pages: the identification header at byte 0,
 // the comment and setup headers at 58, and every audio packet in the last page
 // at 3409, whose ten lacing values end in 38.
-constexpr std::size_t kToneLastPage = 3409;
+constexpr std::size_t toneLastPage = 3409;
 
 std::vector<std::uint8_t> withByteBeforeLastPage(std::vector<std::uint8_t> bytes) {
-    bytes.insert(bytes.begin() + kToneLastPage, 'x');
+    bytes.insert(bytes.begin() + toneLastPage, 'x');
     return bytes;
 }
 std::vector<std::uint8_t> withLastPageUnmarked(std::vector<std::uint8_t> bytes) {
-    bytes[kToneLastPage + 5] &= ~4;
+    bytes[toneLastPage + 5] &= ~4;
     return bytes;
 }
 std::vector<std::uint8_t> withLastPageEndingInAPacket(std::vector<std::uint8_t> bytes) {
-    const std::size_t lastLacing = kToneLastPage + 27 + 9;
+    const std::size_t lastLacing = toneLastPage + 27 + 9;
     const std::size_t added = 255 - bytes[lastLacing];
     bytes[lastLacing] = 255;
     bytes.insert(bytes.end(), added, 0);  // the page stays whole
@@ -276,26 +275,25 @@ std::vector<std::uint8_t> followedBy(std::vector<std::uint8_t> bytes, const std:
 // length (kept in tests/fuzz/regressions/get_window_*.ogg).
 TEST(WholeStream, TakesWholePagesThroughTheLastOrNothing) {
     const std::vector<std::uint8_t> tone = fixtureBytes("tone_22050_mono.ogg");
-    ASSERT_EQ(std::string(tone.begin() + kToneLastPage, tone.begin() + kToneLastPage + 4), "OggS");
-    ASSERT_EQ(tone[kToneLastPage + 5], 4);
+    ASSERT_EQ(std::string(tone.begin() + toneLastPage, tone.begin() + toneLastPage + 4), "OggS");
+    ASSERT_EQ(tone[toneLastPage + 5], 4);
     const std::vector<std::uint8_t> junk = fixtureBytes("random.bin");
-    const std::vector<std::uint8_t> headers(tone.begin(), tone.begin() + kToneLastPage);
+    const std::vector<std::uint8_t> headers(tone.begin(), tone.begin() + toneLastPage);
     const std::vector<std::uint8_t> cutShort(tone.begin(), tone.end() - 1);
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
         std::size_t taken;
     };
-    for (const Case& c : {Case{"the stream", tone, tone.size()},
-                          Case{"junk after the last page", followedBy(tone, junk), tone.size()},
-                          Case{"a second stream after it", followedBy(tone, tone), tone.size()},
-                          Case{"whole pages without a last one", headers, headers.size()},
-                          Case{"no last page, then junk", followedBy(withLastPageUnmarked(tone), junk), 0},
-                          Case{"a stray byte between pages", withByteBeforeLastPage(tone), 0},
-                          Case{"a last page cut short", cutShort, 0},
-                          Case{"a last page ending inside a packet", withLastPageEndingInAPacket(tone), 0},
-                          Case{"a page of another structure version", withSecondPageVersion1(tone), 0},
-                          Case{"nothing", {}, 0}}) {
+    for (const Case& c :
+         {Case{"the stream", tone, tone.size()}, Case{"junk after the last page", followedBy(tone, junk), tone.size()},
+          Case{"a second stream after it", followedBy(tone, tone), tone.size()},
+          Case{"whole pages without a last one", headers, headers.size()},
+          Case{"no last page, then junk", followedBy(withLastPageUnmarked(tone), junk), 0},
+          Case{"a stray byte between pages", withByteBeforeLastPage(tone), 0},
+          Case{"a last page cut short", cutShort, 0},
+          Case{"a last page ending inside a packet", withLastPageEndingInAPacket(tone), 0},
+          Case{"a page of another structure version", withSecondPageVersion1(tone), 0}, Case{"nothing", {}, 0}}) {
         const std::span<const std::uint8_t> taken = wholeStream(c.bytes);
         EXPECT_EQ(taken.size(), c.taken) << c.what;
         if (!taken.empty()) {
@@ -312,14 +310,14 @@ TEST(DecodeOgg, AStreamWithoutALastPagePlaysUncut) {
 }
 
 // 648 000 frames: within the limit at 8000 Hz; at 1079 Hz their conversion
-// would pass kMaxSoundFrames, at 1080 Hz it lands on it exactly; at 1 Hz they
+// would pass maxSoundFrames, at 1080 Hz it lands on it exactly; at 1 Hz they
 // would grow to 28.6 billion frames. At the highest rates they shrink to a
 // handful, stepping down through the resampler without a pass over a filter
 // as long as the ratio of the rates.
 TEST(DecodeOgg, SoundsLongerThanTheLimitAreRefused) {
     const std::vector<std::uint8_t> original = fixtureBytes("silence_8000_81s.ogg");
     EXPECT_EQ(decodeOggBytes(original).channels.at(0).size(), convertedLength(648000, 8000));
-    EXPECT_EQ(decodeOggBytes(withRate(original, 1080)).channels.at(0).size(), kMaxSoundFrames);
+    EXPECT_EQ(decodeOggBytes(withRate(original, 1080)).channels.at(0).size(), maxSoundFrames);
     EXPECT_TRUE(decodeOggBytes(withRate(original, 1079)).channels.empty());
     EXPECT_TRUE(decodeOggBytes(withRate(original, 1)).channels.empty());
     for (const std::uint32_t rate : {4000000000u, 4294967295u}) {

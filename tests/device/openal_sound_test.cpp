@@ -16,10 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kLong = "fixtures/long_22050_mono.ogg";     // 1 s
-constexpr const char* kBlip = "fixtures/blip_44100_mono.ogg";     // 30 ms
-constexpr const char* kStereo = "fixtures/tone_48000_stereo.ogg";  // 0.2 s
-constexpr int kSourceLimit = 256;                                  // OpenAL Soft's default
+constexpr const char* longFile = "fixtures/long_22050_mono.ogg";      // 1 s
+constexpr const char* blipFile = "fixtures/blip_44100_mono.ogg";      // 30 ms
+constexpr const char* stereoFile = "fixtures/tone_48000_stereo.ogg";  // 0.2 s
+constexpr int sourceLimit = 256;                                      // OpenAL Soft's default
 
 // A bound on waiting for the mixer, not a measure of speed.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
@@ -52,21 +52,21 @@ protected:
 };
 
 TEST_F(OpenAlSoundTest, HandlesAreSmallNumbersGivenOutAgain) {
-    EXPECT_EQ(sound->openSound(kLong), 1);
+    EXPECT_EQ(sound->openSound(longFile), 1);
     EXPECT_EQ(sound->openSound("fixtures/no_such_file.ogg"), 0);
     EXPECT_EQ(sound->openSound(""), 0);
     EXPECT_EQ(sound->openSound("fixtures/three_channels.ogg"), 0);
-    EXPECT_EQ(sound->openSound(kStereo), 2);
-    sound->playSoundFile(kBlip);  // takes 3 until it has finished
+    EXPECT_EQ(sound->openSound(stereoFile), 2);
+    sound->playSoundFile(blipFile);  // takes 3 until it has finished
     EXPECT_EQ(sound->openCount(), 3u);
     ASSERT_TRUE(waitFor([&] { return !sound->isPlaying(3); }));
     releaseFinishedCues();
     EXPECT_EQ(sound->openCount(), 2u);
-    EXPECT_EQ(sound->openSound(kBlip), 3);
+    EXPECT_EQ(sound->openSound(blipFile), 3);
 }
 
 TEST_F(OpenAlSoundTest, LoopSoundRestartsAPlayingSoundFromItsFirstSample) {
-    const SoundHandle hum = sound->openSound(kLong);
+    const SoundHandle hum = sound->openSound(longFile);
     ASSERT_NE(hum, 0);
     EXPECT_EQ(sound->playOffset(hum), -1);  // no voices before the first start
     sound->loopSound(hum);
@@ -79,8 +79,8 @@ TEST_F(OpenAlSoundTest, LoopSoundRestartsAPlayingSoundFromItsFirstSample) {
 }
 
 TEST_F(OpenAlSoundTest, LoopSoundRepeatsAndStopSoundGivesTheVoicesBack) {
-    const SoundHandle blip = sound->openSound(kBlip);
-    const SoundHandle stereo = sound->openSound(kStereo);
+    const SoundHandle blip = sound->openSound(blipFile);
+    const SoundHandle stereo = sound->openSound(stereoFile);
     sound->loopSound(blip);
     sound->loopSound(stereo);
     EXPECT_EQ(sound->voiceCount(blip), 1);
@@ -98,8 +98,8 @@ TEST_F(OpenAlSoundTest, LoopSoundRepeatsAndStopSoundGivesTheVoicesBack) {
 }
 
 TEST_F(OpenAlSoundTest, StopSoundOnAStoppedSoundAndHandleZeroDoNothing) {
-    const SoundHandle idle = sound->openSound(kLong);
-    const SoundHandle playing = sound->openSound(kLong);
+    const SoundHandle idle = sound->openSound(longFile);
+    const SoundHandle playing = sound->openSound(longFile);
     sound->loopSound(playing);
     sound->stopSound(idle);  // never started
     sound->stopSound(idle);
@@ -117,8 +117,8 @@ TEST_F(OpenAlSoundTest, StopSoundOnAStoppedSoundAndHandleZeroDoNothing) {
 }
 
 TEST_F(OpenAlSoundTest, TwoCuesOfOneFileOverlap) {
-    sound->playSoundFile(kLong);
-    sound->playSoundFile(kLong);
+    sound->playSoundFile(longFile);
+    sound->playSoundFile(longFile);
     EXPECT_EQ(sound->openCount(), 2u);
     EXPECT_TRUE(sound->isPlaying(1));
     EXPECT_TRUE(sound->isPlaying(2));
@@ -126,8 +126,8 @@ TEST_F(OpenAlSoundTest, TwoCuesOfOneFileOverlap) {
 
 // The background pass only marks; the release waits for the game's next call.
 TEST_F(OpenAlSoundTest, FinishedCuesAreReleasedByTheNextOperation) {
-    for (int i = 0; i < 5; ++i) sound->playSoundFile(kBlip);
-    const SoundHandle kept = sound->openSound(kBlip);
+    for (int i = 0; i < 5; ++i) sound->playSoundFile(blipFile);
+    const SoundHandle kept = sound->openSound(blipFile);
     ASSERT_TRUE(waitFor([&] { return !sound->isPlaying(1) && !sound->isPlaying(5); }));
     EXPECT_EQ(sound->openCount(), 6u);
     sound->refreshFinished();
@@ -148,38 +148,39 @@ TEST_F(OpenAlSoundTest, TenThousandCuesDoNotGrowTheTable) {
     std::size_t largest = 0;
     for (int round = 0; round < 10; ++round) {
         for (int i = 0; i < 1000; ++i) {
-            sound->playSoundFile(kBlip);
+            sound->playSoundFile(blipFile);
             largest = std::max(largest, sound->openCount());
         }
         EXPECT_TRUE(waitFor([&] {
             sound->stopSound(0);
             return sound->openCount() == 0;
-        })) << "after " << (round + 1) * 1000 << " cues";
+        })) << "after "
+            << (round + 1) * 1000 << " cues";
     }
     running = false;
     background.join();
     // Every cue in the table holds a voice until it is released.
-    EXPECT_LE(largest, std::size_t(kSourceLimit));
+    EXPECT_LE(largest, std::size_t(sourceLimit));
     // The numbers start over: the table never grew past what was in flight.
-    EXPECT_EQ(sound->openSound(kBlip), 1);
+    EXPECT_EQ(sound->openSound(blipFile), 1);
 }
 
 TEST_F(OpenAlSoundTest, WithoutFreeVoicesCuesStaySilentUntilVoicesComeBack) {
     std::vector<SoundHandle> sounds;
-    for (int i = 0; i < kSourceLimit + 20; ++i) sounds.push_back(sound->openSound(kLong));
+    for (int i = 0; i < sourceLimit + 20; ++i) sounds.push_back(sound->openSound(longFile));
     for (SoundHandle h : sounds) sound->loopSound(h);
     int playing = 0;
     for (SoundHandle h : sounds) playing += sound->isPlaying(h) ? 1 : 0;
-    EXPECT_EQ(playing, kSourceLimit);
+    EXPECT_EQ(playing, sourceLimit);
     const SoundHandle silent = sounds.back();
     EXPECT_EQ(sound->voiceCount(silent), 0);
     EXPECT_EQ(sound->playOffset(silent), -1);
 
-    sound->playSoundFile(kBlip);  // no voice: dropped at once
+    sound->playSoundFile(blipFile);  // no voice: dropped at once
     EXPECT_EQ(sound->openCount(), sounds.size());
 
     sound->stopSound(sounds[0]);  // one voice free: a stereo sound cannot start...
-    const SoundHandle stereo = sound->openSound(kStereo);
+    const SoundHandle stereo = sound->openSound(stereoFile);
     sound->loopSound(stereo);
     EXPECT_FALSE(sound->isPlaying(stereo));
     EXPECT_EQ(sound->voiceCount(stereo), 0);
@@ -194,10 +195,10 @@ TEST_F(OpenAlSoundTest, WithoutFreeVoicesCuesStaySilentUntilVoicesComeBack) {
 }
 
 TEST_F(OpenAlSoundTest, StopAllSilencesEverythingAndKeepsOpenedSounds) {
-    const SoundHandle hum = sound->openSound(kLong);
+    const SoundHandle hum = sound->openSound(longFile);
     sound->loopSound(hum);
-    sound->playSoundFile(kLong);
-    sound->playSoundFile(kStereo);
+    sound->playSoundFile(longFile);
+    sound->playSoundFile(stereoFile);
     EXPECT_EQ(sound->openCount(), 3u);
     sound->stopAll();
     EXPECT_EQ(sound->openCount(), 1u);
@@ -209,15 +210,17 @@ TEST_F(OpenAlSoundTest, StopAllSilencesEverythingAndKeepsOpenedSounds) {
 
 // The game's thread and the background pass meet only at the table's lock.
 TEST_F(OpenAlSoundTest, BackgroundRefreshRunsBesideTheGamesCalls) {
-    const SoundHandle hum = sound->openSound(kBlip);
+    const SoundHandle hum = sound->openSound(blipFile);
     std::atomic<bool> running{true};
     std::thread background([&] {
         while (running) sound->refreshFinished();
     });
     for (int i = 0; i < 2000; ++i) {
-        if (i % 3 == 0) sound->playSoundFile(kBlip);
-        if (i % 2 == 0) sound->loopSound(hum);
-        else sound->stopSound(hum);
+        if (i % 3 == 0) sound->playSoundFile(blipFile);
+        if (i % 2 == 0)
+            sound->loopSound(hum);
+        else
+            sound->stopSound(hum);
     }
     running = false;
     background.join();
@@ -234,8 +237,8 @@ TEST(OpenAudioOutput, ClosingWithSoundsPlayingIsClean) {
         int status = -1;
         auto sound = openAudioOutput(status);
         ASSERT_NE(sound, nullptr);
-        sound->loopSound(sound->openSound(kStereo));
-        sound->playSoundFile(kLong);
+        sound->loopSound(sound->openSound(stereoFile));
+        sound->playSoundFile(longFile);
     }
 }
 

@@ -17,11 +17,10 @@ struct CharacterCase {
 
 TEST(WindowKeys, CharactersKeepShiftAndCapsAndCarryTheirKeysScanCode) {
     const CharacterCase cases[] = {
-        {'w', 17}, {'W', 17}, {'x', 45}, {'a', 30}, {'d', 32}, {'q', 16}, {'e', 18}, {'z', 44}, {'c', 46},
-        {'1', 2}, {'!', 2}, {'0', 11}, {'=', 13}, {'[', 26}, {'"', 40}, {'`', 41}, {'\\', 43},
-        {',', 51}, {'?', 53}, {' ', 57}, {13, 28}, {8, 14}, {9, 15}, {27, 1},
-        {4, 32},    // Ctrl+D keeps the D key
-        {200, 0},   // a character of another layout: no PC key to name
+        {'w', 17}, {'W', 17}, {'x', 45}, {'a', 30}, {'d', 32}, {'q', 16}, {'e', 18}, {'z', 44},  {'c', 46},
+        {'1', 2},  {'!', 2},  {'0', 11}, {'=', 13}, {'[', 26}, {'"', 40}, {'`', 41}, {'\\', 43}, {',', 51},
+        {'?', 53}, {' ', 57}, {13, 28},  {8, 14},   {9, 15},   {27, 1},   {4, 32},  // Ctrl+D keeps the D key
+        {200, 0},  // a character of another layout: no PC key to name
     };
     for (const CharacterCase& c : cases) {
         const KeyMeaning meaning = characterKey(c.character);
@@ -37,10 +36,10 @@ TEST(WindowKeys, DeleteIsAnExtendedKeyWhetherItComesAsCharacterOrSpecial) {
 
 TEST(WindowKeys, NavigationKeysGiveNulAndTheirIbmCodes) {
     const std::pair<int, std::uint8_t> cases[] = {
-        {GLUT_KEY_UP, 72}, {GLUT_KEY_DOWN, 80}, {GLUT_KEY_LEFT, 75}, {GLUT_KEY_RIGHT, 77},
-        {GLUT_KEY_HOME, 71}, {GLUT_KEY_END, 79}, {GLUT_KEY_PAGE_UP, 73}, {GLUT_KEY_PAGE_DOWN, 81},
-        {GLUT_KEY_INSERT, 82}, {GLUT_KEY_F1, 59}, {GLUT_KEY_F4, 62}, {GLUT_KEY_F10, 68},
-        {GLUT_KEY_F11, 133}, {GLUT_KEY_F12, 134},
+        {GLUT_KEY_UP, 72},     {GLUT_KEY_DOWN, 80}, {GLUT_KEY_LEFT, 75},    {GLUT_KEY_RIGHT, 77},
+        {GLUT_KEY_HOME, 71},   {GLUT_KEY_END, 79},  {GLUT_KEY_PAGE_UP, 73}, {GLUT_KEY_PAGE_DOWN, 81},
+        {GLUT_KEY_INSERT, 82}, {GLUT_KEY_F1, 59},   {GLUT_KEY_F4, 62},      {GLUT_KEY_F10, 68},
+        {GLUT_KEY_F11, 133},   {GLUT_KEY_F12, 134},
     };
     for (const auto& [key, code] : cases) {
         for (bool alt : {false, true}) {

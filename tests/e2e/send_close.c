@@ -1,16 +1,16 @@
 /* Asks a window to close the way a window manager's close button does:
  * a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
  * Usage: send_close WINDOW_ID (decimal or 0x hexadecimal), on $DISPLAY. */
+#include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <X11/Xlib.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s WINDOW_ID\n", argv[0]);
         return 2;
     }
-    Display *display = XOpenDisplay(NULL);
+    Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
         fprintf(stderr, "%s: cannot open the display\n", argv[0]);
         return 1;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sound.channels.empty()) return 0;
     // What the sound device relies on: one or two channels of one length, never empty.
     const std::size_t frames = sound.channels.front().size();
-    if (sound.channels.size() > 2 || frames == 0 || frames > qm::kMaxSoundFrames) std::abort();
+    if (sound.channels.size() > 2 || frames == 0 || frames > qm::maxSoundFrames) std::abort();
     for (const auto& channel : sound.channels)
         if (channel.size() != frames) std::abort();
     return 0;

@@ -1,4 +1,4 @@
-#include "fake_layer.h"
+#include "tests/support/fake_layer.h"
 
 #include <sstream>
 

@@ -31,9 +31,17 @@ public:
     std::string formatNumber(float value) override;
     std::string pollKey() override;
     void waitForKey() override { calls.push_back("waitForKey"); }
-    void waitForKeyOrSeconds(int seconds) override { calls.push_back("waitForKeyOrSeconds " + std::to_string(seconds)); }
-    std::string readLine() override { calls.push_back("readLine"); return {}; }
-    [[noreturn]] void endProgram() override { calls.push_back("endProgram"); throw ProgramEnd{}; }
+    void waitForKeyOrSeconds(int seconds) override {
+        calls.push_back("waitForKeyOrSeconds " + std::to_string(seconds));
+    }
+    std::string readLine() override {
+        calls.push_back("readLine");
+        return {};
+    }
+    [[noreturn]] void endProgram() override {
+        calls.push_back("endProgram");
+        throw ProgramEnd{};
+    }
     int reseededDraw(int n) override;
     void drawLine(float x1, float y1, float x2, float y2, int colour) override;
     void drawCircle(double cx, double cy, double r, int colour) override;

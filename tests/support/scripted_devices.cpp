@@ -1,4 +1,4 @@
-#include "scripted_devices.h"
+#include "tests/support/scripted_devices.h"
 
 #include <cstring>
 

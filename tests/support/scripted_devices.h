@@ -22,8 +22,8 @@ public:
     std::uint64_t yields = 0;
     std::uint64_t sleeps = 0;
     std::uint64_t sleptMs = 0;
-    std::uint32_t yieldsPerMs = 0;         // 0 keeps the clock still while the game polls
-    Presentation* presentation = nullptr;  // receives the background passes
+    std::uint32_t yieldsPerMs = 0;                          // 0 keeps the clock still while the game polls
+    Presentation* presentation = nullptr;                   // receives the background passes
     std::function<void(std::uint64_t yieldCount)> onYield;  // e.g. keys typed at a given poll
     std::function<void(std::uint32_t now)> onSleep;         // e.g. keys typed at a given time
 
@@ -44,7 +44,10 @@ public:
     Page shown{};
     int showings = 0;
     bool fullScreenRequested = false;
-    void show(const Page& page) override { shown = page; ++showings; }
+    void show(const Page& page) override {
+        shown = page;
+        ++showings;
+    }
     void requestFullScreen() override { fullScreenRequested = true; }
 };
 

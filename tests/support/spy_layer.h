@@ -14,10 +14,10 @@ class SpyLayer : public Layer {
 public:
     explicit SpyLayer(Layer& inner) : inner_(inner) {}
 
-    std::uint64_t frames = 0;                 // presentFrame calls so far
-    std::vector<std::string> printed;         // every printText, "\n" marking an ended line
-    std::vector<std::string> events;          // waits, prompts and the end, in order
-    std::function<void()> onFrameStart;       // runs before each presentFrame
+    std::uint64_t frames = 0;            // presentFrame calls so far
+    std::vector<std::string> printed;    // every printText, "\n" marking an ended line
+    std::vector<std::string> events;     // waits, prompts and the end, in order
+    std::function<void()> onFrameStart;  // runs before each presentFrame
     bool recordPrints = true;
 
     void openScreen() override { inner_.openScreen(); }
@@ -53,7 +53,9 @@ public:
         throw ProgramEnd{};  // not reached; the compiler cannot see through the virtual call
     }
     int reseededDraw(int n) override { return inner_.reseededDraw(n); }
-    void drawLine(float x1, float y1, float x2, float y2, int colour) override { inner_.drawLine(x1, y1, x2, y2, colour); }
+    void drawLine(float x1, float y1, float x2, float y2, int colour) override {
+        inner_.drawLine(x1, y1, x2, y2, colour);
+    }
     void drawCircle(double cx, double cy, double r, int colour) override { inner_.drawCircle(cx, cy, r, colour); }
     void plotPixel(float x, float y, int colour) override { inner_.plotPixel(x, y, colour); }
     SoundHandle openSound(std::string_view name) override { return inner_.openSound(name); }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/steps.h"
-#include "support/fake_layer.h"
-#include "support/game_states.h"
+#include "tests/support/fake_layer.h"
+#include "tests/support/game_states.h"
 
 namespace qm {
 namespace {
@@ -18,15 +18,9 @@ struct EdgeCase {
 
 // The same limits and entry positions hold for the player and the sun.
 const EdgeCase edgeCases[] = {
-    {-14, 100, false, -14, 100, 0, 0},
-    {-15, 100, true, 350, 100, -1, 0},
-    {354, 100, false, 354, 100, 0, 0},
-    {355, 100, true, -12, 100, +1, 0},
-    {100, -14, false, 100, -14, 0, 0},
-    {100, -15, true, 100, 200, 0, -1},
-    {100, 204, false, 100, 204, 0, 0},
-    {100, 205, true, 100, -12, 0, +1},
-    {-14, 204, false, -14, 204, 0, 0},
+    {-14, 100, false, -14, 100, 0, 0}, {-15, 100, true, 350, 100, -1, 0}, {354, 100, false, 354, 100, 0, 0},
+    {355, 100, true, -12, 100, +1, 0}, {100, -14, false, 100, -14, 0, 0}, {100, -15, true, 100, 200, 0, -1},
+    {100, 204, false, 100, 204, 0, 0}, {100, 205, true, 100, -12, 0, +1}, {-14, 204, false, -14, 204, 0, 0},
     {354, -14, false, 354, -14, 0, 0},
 };
 
@@ -64,7 +58,7 @@ TEST(SunCrossing, EachLimitCrossesOnlyWhenPassed) {
 
 TEST(PlayerCrossing, TurningBackNeedsFiveStepsAfterLeftOrTopAndThreeAfterRightOrBottom) {
     struct Back {
-        std::int32_t x, y;  // just past an edge
+        std::int32_t x, y;          // just past an edge
         std::int32_t stepX, stepY;  // one step back the way the player came
         int stepsBack;
     };
@@ -158,22 +152,14 @@ TEST(WorldWrap, FoldsOnlyTheExactBorderValues) {
         std::int32_t before, after;
     };
     const Wrap cases[] = {
-        {"player column", &GameState::playerRoomX, 21, 1},
-        {"player column", &GameState::playerRoomX, -1, 20},
-        {"player column", &GameState::playerRoomX, 22, 22},
-        {"player column", &GameState::playerRoomX, -2, -2},
-        {"player column", &GameState::playerRoomX, 0, 0},
-        {"player column", &GameState::playerRoomX, 20, 20},
-        {"player row", &GameState::playerRoomY, 11, 1},
-        {"player row", &GameState::playerRoomY, -1, 10},
-        {"player row", &GameState::playerRoomY, 21, 21},
-        {"player row", &GameState::playerRoomY, 10, 10},
-        {"sun column", &GameState::sunRoomX, 21, 1},
-        {"sun column", &GameState::sunRoomX, -1, 20},
-        {"sun column", &GameState::sunRoomX, 11, 11},
-        {"sun row", &GameState::sunRoomY, 11, 1},
-        {"sun row", &GameState::sunRoomY, -1, 10},
-        {"sun row", &GameState::sunRoomY, 21, 21},
+        {"player column", &GameState::playerRoomX, 21, 1},  {"player column", &GameState::playerRoomX, -1, 20},
+        {"player column", &GameState::playerRoomX, 22, 22}, {"player column", &GameState::playerRoomX, -2, -2},
+        {"player column", &GameState::playerRoomX, 0, 0},   {"player column", &GameState::playerRoomX, 20, 20},
+        {"player row", &GameState::playerRoomY, 11, 1},     {"player row", &GameState::playerRoomY, -1, 10},
+        {"player row", &GameState::playerRoomY, 21, 21},    {"player row", &GameState::playerRoomY, 10, 10},
+        {"sun column", &GameState::sunRoomX, 21, 1},        {"sun column", &GameState::sunRoomX, -1, 20},
+        {"sun column", &GameState::sunRoomX, 11, 11},       {"sun row", &GameState::sunRoomY, 11, 1},
+        {"sun row", &GameState::sunRoomY, -1, 10},          {"sun row", &GameState::sunRoomY, 21, 21},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.before));
@@ -182,8 +168,8 @@ TEST(WorldWrap, FoldsOnlyTheExactBorderValues) {
         s.*c.field = c.before;
         wrapRooms(s);
         EXPECT_EQ(s.*c.field, c.after);
-        for (RoomField other : {&GameState::playerRoomX, &GameState::playerRoomY, &GameState::sunRoomX,
-                                &GameState::sunRoomY}) {
+        for (RoomField other :
+             {&GameState::playerRoomX, &GameState::playerRoomY, &GameState::sunRoomX, &GameState::sunRoomY}) {
             if (other != c.field) {
                 EXPECT_EQ(s.*other, 5);
             }

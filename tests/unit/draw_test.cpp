@@ -35,7 +35,7 @@ TEST(DrawCircle, RadiusTenPlotsTheseFirstQuarterPoints) {
         if (x >= 100 && y <= 100) quarter.insert({x - 100, y - 100});
     }
     const PixelSet expected{{10, 0}, {10, -1}, {10, -2}, {9, -3}, {9, -4}, {8, -5}, {7, -6},
-                            {6, -7}, {5, -7}, {4, -8}, {3, -8}, {2, -8}, {1, -8}, {0, -8}};
+                            {6, -7}, {5, -7},  {4, -8},  {3, -8}, {2, -8}, {1, -8}, {0, -8}};
     EXPECT_EQ(quarter, expected);
 }
 
@@ -170,9 +170,7 @@ TEST(DrawLine, CrossIsCutAtThePageEdges) {
         {-14, 100, 0},   // x from -19 to -9: wholly off
         {-5, 100, 2},    // only the two right-hand ends at x = 0
         {0, 0, 6},       // one quarter of each line
-        {319, 199, 6},
-        {324, 100, 2},
-        {100, -6, 0},
+        {319, 199, 6},  {324, 100, 2}, {100, -6, 0},
     };
     for (const Case& c : cases) {
         auto page = blankPage();
@@ -191,7 +189,7 @@ TEST(DrawLine, LineOfOnePoint) {
 
 TEST(DrawLine, EndPointsRoundHalvesToEven) {
     auto page = blankPage();
-    drawLine(*page, 0.5f, 3, 2.5f, 3, 15);      // x 0 to 2
+    drawLine(*page, 0.5f, 3, 2.5f, 3, 15);          // x 0 to 2
     drawLine(*page, 11.5f, 7.5f, 11.5f, 7.5f, 15);  // the point (12, 8)
     EXPECT_EQ(litPixels(*page), (PixelSet{{0, 3}, {1, 3}, {2, 3}, {12, 8}}));
 }
@@ -238,13 +236,10 @@ TEST(PlotPixel, RoundsHalvesToEvenAndWritesOnlyOnThePage) {
     };
     const Case cases[] = {
         {319.5f, 10, false, {}},  // 320: off the page
-        {0.5f, 10, true, {0, 10}},
-        {1.5f, 10, true, {2, 10}},
+        {0.5f, 10, true, {0, 10}},  {1.5f, 10, true, {2, 10}},
         {-0.5f, 10, true, {0, 10}},  // rounds to zero
-        {-0.6f, 10, false, {}},
-        {10, 198.5f, true, {10, 198}},
-        {10, 199.5f, false, {}},
-        {319.4f, 199.4f, true, {319, 199}},
+        {-0.6f, 10, false, {}},     {10, 198.5f, true, {10, 198}},
+        {10, 199.5f, false, {}},    {319.4f, 199.4f, true, {319, 199}},
     };
     for (const Case& c : cases) {
         auto page = blankPage();

@@ -8,8 +8,8 @@
 
 #include "game/flow.h"
 #include "game/steps.h"
-#include "support/scripted_devices.h"
-#include "support/spy_layer.h"
+#include "tests/support/scripted_devices.h"
+#include "tests/support/spy_layer.h"
 
 namespace qm::test {
 namespace {

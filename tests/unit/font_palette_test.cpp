@@ -34,20 +34,26 @@ TEST(GeneratedTables, MatchTheTextTables) {
     const auto colours = readTable("vga-palette.txt", 10);
     for (std::size_t code = 0; code < 256; ++code) {
         ASSERT_EQ(glyphs[code].size(), 8u) << code;
-        for (std::size_t row = 0; row < 8; ++row) EXPECT_EQ(font8x8[code][row], glyphs[code][row]) << code << " " << row;
+        for (std::size_t row = 0; row < 8; ++row)
+            EXPECT_EQ(font8x8[code][row], glyphs[code][row]) << code << " " << row;
         ASSERT_EQ(colours[code].size(), 3u) << code;
-        const auto widened = [&](std::size_t component) { return std::lround(colours[code][component] * 255.0 / 63.0); };
-        EXPECT_EQ(defaultPalette[code], (Rgb{static_cast<std::uint8_t>(widened(0)), static_cast<std::uint8_t>(widened(1)),
-                                             static_cast<std::uint8_t>(widened(2))}))
+        const auto widened = [&](std::size_t component) {
+            return std::lround(colours[code][component] * 255.0 / 63.0);
+        };
+        EXPECT_EQ(defaultPalette[code],
+                  (Rgb{static_cast<std::uint8_t>(widened(0)), static_cast<std::uint8_t>(widened(1)),
+                       static_cast<std::uint8_t>(widened(2))}))
             << code;
     }
 }
 
 TEST(DefaultPalette, ColoursTheGameDrawsWith) {
-    struct Case { int index; Rgb colour; };
+    struct Case {
+        int index;
+        Rgb colour;
+    };
     const Case cases[] = {
-        {0, {0, 0, 0}},       {5, {170, 0, 170}},     {7, {170, 170, 170}},
-        {14, {255, 255, 85}}, {15, {255, 255, 255}},
+        {0, {0, 0, 0}}, {5, {170, 0, 170}}, {7, {170, 170, 170}}, {14, {255, 255, 85}}, {15, {255, 255, 255}},
     };
     for (const Case& c : cases) EXPECT_EQ(defaultPalette[static_cast<std::size_t>(c.index)], c.colour) << c.index;
 }
@@ -60,14 +66,19 @@ TEST(DefaultPalette, WidensSixBitComponentsRounded) {
     // the grey ramp 16..31 rises, and 248..255 are black
     for (int index = 17; index < 32; ++index) {
         EXPECT_GT(defaultPalette[static_cast<std::size_t>(index)].red,
-                  defaultPalette[static_cast<std::size_t>(index - 1)].red) << index;
+                  defaultPalette[static_cast<std::size_t>(index - 1)].red)
+            << index;
     }
     EXPECT_EQ(defaultPalette[31], (Rgb{255, 255, 255}));
-    for (int index = 248; index < 256; ++index) EXPECT_EQ(defaultPalette[static_cast<std::size_t>(index)], (Rgb{0, 0, 0}));
+    for (int index = 248; index < 256; ++index)
+        EXPECT_EQ(defaultPalette[static_cast<std::size_t>(index)], (Rgb{0, 0, 0}));
 }
 
 TEST(Font8x8, SmilingFaceAndOtherKnownGlyphs) {
-    struct Case { int code; Glyph rows; };
+    struct Case {
+        int code;
+        Glyph rows;
+    };
     const Case cases[] = {
         {0, {0, 0, 0, 0, 0, 0, 0, 0}},
         {1, {0x7e, 0x81, 0xa5, 0x81, 0xbd, 0x99, 0x81, 0x7e}},
@@ -85,7 +96,8 @@ TEST(Font8x8, PrintableCodesAreDistinctAndVisible) {
         bool anySet = false;
         for (std::uint8_t row : glyph) anySet = anySet || row != 0;
         EXPECT_TRUE(anySet) << code;
-        for (int other = 33; other < code; ++other) EXPECT_NE(glyph, font8x8[static_cast<std::size_t>(other)]) << code << " " << other;
+        for (int other = 33; other < code; ++other)
+            EXPECT_NE(glyph, font8x8[static_cast<std::size_t>(other)]) << code << " " << other;
     }
 }
 

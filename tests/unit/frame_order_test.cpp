@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/flow.h"
-#include "support/fake_layer.h"
-#include "support/game_states.h"
+#include "tests/support/fake_layer.h"
+#include "tests/support/game_states.h"
 
 namespace qm {
 namespace {
@@ -52,9 +52,12 @@ Effects joined(const std::vector<std::string>& calls) {
         } else if (isStarFieldCall(call)) {
             if (!startsWith(last, "star field")) starDraws = starPixels = 0;
             (startsWith(call, "pixel") ? starPixels : starDraws) += 1;
-            const std::string entry = "star field: " + std::to_string(starDraws) + " draws, " +
-                                      std::to_string(starPixels) + " pixels";
-            if (startsWith(last, "star field")) effects.back() = entry; else effects.push_back(entry);
+            const std::string entry =
+                "star field: " + std::to_string(starDraws) + " draws, " + std::to_string(starPixels) + " pixels";
+            if (startsWith(last, "star field"))
+                effects.back() = entry;
+            else
+                effects.push_back(entry);
         } else if (startsWith(call, "key") && startsWith(last, call)) {
             effects.back() = call + " x" + std::to_string(++repeats);
         } else {
@@ -97,37 +100,36 @@ TEST(FrameOrder, EveryStepsEffectComesInItsPlace) {
     ASSERT_EQ(runFrame(s, layer), FrameOutcome::Continue);
     const Effects first = joined(layer.calls);
     EXPECT_EQ(first, (Effects{
-        "presentFrame",                // the page the frame before drew
-        "clearScreen",
-        "text at 1 1: TIME LEFT: 1 ",  // no room lines: the scanner is taken only below
-        "line 95 95 105 105 15",       // the cross
-        "line 95 105 105 95 15",
-        "circle 100 100 10 7",         // the scanner, and the player takes it
-        "play incl.ogg",
-        "circle 354 60 50 14",         // the sun where it stood before its step
-        "draw 4",                      // the sun's step: a new heading (right), a new leg
-        "draw 600",
-        "circle 250 40 30 5",          // mouth A
-        "stop 1",                      // the sun crossed its edge and left the room: no contact
-        "key d x255",                  // the poll window
-    }));
+                         "presentFrame",  // the page the frame before drew
+                         "clearScreen",
+                         "text at 1 1: TIME LEFT: 1 ",  // no room lines: the scanner is taken only below
+                         "line 95 95 105 105 15",       // the cross
+                         "line 95 105 105 95 15",
+                         "circle 100 100 10 7",  // the scanner, and the player takes it
+                         "play incl.ogg",
+                         "circle 354 60 50 14",  // the sun where it stood before its step
+                         "draw 4",               // the sun's step: a new heading (right), a new leg
+                         "draw 600",
+                         "circle 250 40 30 5",  // mouth A
+                         "stop 1",              // the sun crossed its edge and left the room: no contact
+                         "key d x255",          // the poll window
+                     }));
 
     layer.calls.clear();
     ASSERT_EQ(runFrame(s, layer), FrameOutcome::LevelComplete);
     const Effects second = joined(layer.calls);
     EXPECT_EQ(second, (Effects{
-        "presentFrame",
-        "clearScreen",
-        // the sun's column 21 was folded to 1 last frame, after its crossing
-        "text at 1 1: TIME LEFT: 1 SCAN:SUN: X: 1  Y: 5 \\n"
-        "YOU: X: 20  Y: 5 \\nWORMHOLE PA: X: 20  Y: 5 \\nWORMHOLE PB: X: 8  Y: 8 \\n",
-        "line 350 95 360 105 15",      // the cross past the right edge, where the keys left it
-        "line 350 105 360 95 15",
-        "circle 250 40 30 5",          // mouth A; no scanner, no sun: it is in another room
-        "play ewh.ogg",                // the exit cue's twentieth frame
-        "star field: 1024 draws, 511 pixels",  // the player crossed the edge
-        // the countdown ends the level here: no contact check, no poll window
-    }));
+                          "presentFrame", "clearScreen",
+                          // the sun's column 21 was folded to 1 last frame, after its crossing
+                          "text at 1 1: TIME LEFT: 1 SCAN:SUN: X: 1  Y: 5 \\n"
+                          "YOU: X: 20  Y: 5 \\nWORMHOLE PA: X: 20  Y: 5 \\nWORMHOLE PB: X: 8  Y: 8 \\n",
+                          "line 350 95 360 105 15",  // the cross past the right edge, where the keys left it
+                          "line 350 105 360 95 15",
+                          "circle 250 40 30 5",                  // mouth A; no scanner, no sun: it is in another room
+                          "play ewh.ogg",                        // the exit cue's twentieth frame
+                          "star field: 1024 draws, 511 pixels",  // the player crossed the edge
+                          // the countdown ends the level here: no contact check, no poll window
+                      }));
 }
 
 }  // namespace

@@ -35,9 +35,7 @@ TEST(FormatNumber, ReferenceTable) {
     });
 }
 
-TEST(FormatNumber, ZeroOfEitherSignIsSpaceAndZero) {
-    expectAll({{0.0f, " 0"}, {-0.0f, " 0"}});
-}
+TEST(FormatNumber, ZeroOfEitherSignIsSpaceAndZero) { expectAll({{0.0f, " 0"}, {-0.0f, " 0"}}); }
 
 TEST(FormatNumber, WidenedFloatsRoundToSevenDigits) {
     // 0.1f widens to 0.100000001490116..., 1/3 to 0.3333333432674407...
@@ -80,14 +78,14 @@ TEST(FormatNumber, ScientificFromSevenDigitsBeforeThePoint) {
 TEST(FormatNumber, SmallValuesTurnScientificPastEightDecimals) {
     // fixed while exponent - significant digits >= -8
     expectAll({
-        {0.0000001f, " .0000001"},    // e = -7, d = 1
-        {0.00000012f, " 1.2E-07"},    // e = -7, d = 2: -9
-        {0.0000012f, " .0000012"},    // e = -6, d = 2: -8
-        {0.00000123f, " 1.23E-06"},   // e = -6, d = 3: -9
+        {0.0000001f, " .0000001"},   // e = -7, d = 1
+        {0.00000012f, " 1.2E-07"},   // e = -7, d = 2: -9
+        {0.0000012f, " .0000012"},   // e = -6, d = 2: -8
+        {0.00000123f, " 1.23E-06"},  // e = -6, d = 3: -9
         {-0.00000001f, "-1E-08"},
         {-0.0000001f, "-.0000001"},
         {0.01234567f, " 1.234567E-02"},  // e = -2, d = 7: -9
-        {1e-45f, " 1.401298E-45"},    // the smallest denormal
+        {1e-45f, " 1.401298E-45"},       // the smallest denormal
     });
 }
 

@@ -55,8 +55,7 @@ TEST(ConvertPageTest, DefaultPaletteCornersLandWhereThePageHasThem) {
         {0, 0, 15, {255, 255, 255, 255}},   // white, first texel
         {319, 0, 14, {255, 255, 85, 255}},  // yellow, end of row 0
         {0, 199, 5, {170, 0, 170, 255}},    // magenta, start of the last row
-        {319, 199, 7, {170, 170, 170, 255}},
-        {160, 100, 0, {0, 0, 0, 255}},
+        {319, 199, 7, {170, 170, 170, 255}}, {160, 100, 0, {0, 0, 0, 255}},
     };
     Page page{};
     for (const Case& c : cases) page.at(c.x, c.y) = c.index;

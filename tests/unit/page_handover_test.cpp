@@ -32,19 +32,17 @@ struct Step {
 TEST(PageHandover, GivesWakeOnlyForANewPageAndTakesReturnTheLatest) {
     using Op = Step::Op;
     const Step script[] = {
-        {Op::Take, 0, false},     // nothing given yet
-        {Op::Give, 0, false},     // the all-zero page is what the window shows already
-        {Op::Take, 0, false},
-        {Op::Give, 7, true},      // a new page: wake the taker
-        {Op::Give, 7, false},     // the same again: nothing new
-        {Op::Give, 9, false},     // a newer page while one waits: no second wake
-        {Op::Take, 0, true, 9},   // the latest wins
-        {Op::Take, 0, false},     // taken already
-        {Op::Give, 9, false},     // unchanged from the last given
-        {Op::Give, 7, true},      // changed again
-        {Op::Give, 9, false},     // and back before the taker came: it waits still
-        {Op::Take, 0, true, 9},
-        {Op::Give, 0, true},      // back to the first page: a change like any other
+        {Op::Take, 0, false},                         // nothing given yet
+        {Op::Give, 0, false},                         // the all-zero page is what the window shows already
+        {Op::Take, 0, false},   {Op::Give, 7, true},  // a new page: wake the taker
+        {Op::Give, 7, false},                         // the same again: nothing new
+        {Op::Give, 9, false},                         // a newer page while one waits: no second wake
+        {Op::Take, 0, true, 9},                       // the latest wins
+        {Op::Take, 0, false},                         // taken already
+        {Op::Give, 9, false},                         // unchanged from the last given
+        {Op::Give, 7, true},                          // changed again
+        {Op::Give, 9, false},                         // and back before the taker came: it waits still
+        {Op::Take, 0, true, 9}, {Op::Give, 0, true},  // back to the first page: a change like any other
         {Op::Take, 0, true, 0},
     };
     PageHandover handover;

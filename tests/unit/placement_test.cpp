@@ -7,8 +7,8 @@
 
 #include "game/steps.h"
 #include "present/random.h"
-#include "support/fake_layer.h"
-#include "support/scripted_devices.h"
+#include "tests/support/fake_layer.h"
+#include "tests/support/scripted_devices.h"
 
 namespace qm {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "support/scripted_devices.h"
+#include "tests/support/scripted_devices.h"
 
 namespace qm::test {
 namespace {
@@ -168,18 +168,20 @@ TEST_P(ReadLineRules, TypedKeysGiveTheLineAndTheEcho) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ReadLineRules,
-    ::testing::Values(
-        LineCase{"CommaIsEchoedAndTakenBack", "a,b", "ab", "ab"},
-        LineCase{"QuotedCommaStays", "\"a,b\"", "a,b", "\"a,b\""},
-        LineCase{"NothingAfterTheClosingQuote", "\"a\"b", "a", "\"a\""},
-        LineCase{"BackspaceRemovesTheLast", "abc\bd", "abd", "abd"},
-        LineCase{"BackspaceWithNothingTyped", "\b\bx", "x", "x"},
-        LineCase{"TabFillsToTheNextMultipleOfEight", "ab\tc", "ab      c", "ab      c"},
-        LineCase{"TabOnAMultipleOfEightGivesEight", "\tc", "        c", "        c"},
-        LineCase{"TabAfterTheClosingQuoteTypesNothing", "\"ab\"\tc", "ab", "\"ab\""},
-        LineCase{"TabAfterAClosingQuoteOnATabStop", "\"abcdef\"\t", "abcdef", "\"abcdef\""},
-        LineCase{"ControlCodesArePassedOver", std::string("a\n\x0b\x0c\x1c\x1d\x1e\x1f" "b"), "ab", "ab"},
-        LineCase{"EnterAloneGivesTheEmptyLine", "", "", ""}),
+    ::testing::Values(LineCase{"CommaIsEchoedAndTakenBack", "a,b", "ab", "ab"},
+                      LineCase{"QuotedCommaStays", "\"a,b\"", "a,b", "\"a,b\""},
+                      LineCase{"NothingAfterTheClosingQuote", "\"a\"b", "a", "\"a\""},
+                      LineCase{"BackspaceRemovesTheLast", "abc\bd", "abd", "abd"},
+                      LineCase{"BackspaceWithNothingTyped", "\b\bx", "x", "x"},
+                      LineCase{"TabFillsToTheNextMultipleOfEight", "ab\tc", "ab      c", "ab      c"},
+                      LineCase{"TabOnAMultipleOfEightGivesEight", "\tc", "        c", "        c"},
+                      LineCase{"TabAfterTheClosingQuoteTypesNothing", "\"ab\"\tc", "ab", "\"ab\""},
+                      LineCase{"TabAfterAClosingQuoteOnATabStop", "\"abcdef\"\t", "abcdef", "\"abcdef\""},
+                      LineCase{"ControlCodesArePassedOver",
+                               std::string("a\n\x0b\x0c\x1c\x1d\x1e\x1f"
+                                           "b"),
+                               "ab", "ab"},
+                      LineCase{"EnterAloneGivesTheEmptyLine", "", "", ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PresentationTest, BellPausesAQuarterSecond) {
@@ -203,7 +205,10 @@ TEST_F(PresentationTest, AtMost255CharactersAreTyped) {
 // A Tab counts its spaces before typing them; each is then typed as any
 // character is, so the ones past the 255th are passed over.
 TEST_F(PresentationTest, TabNearTheLimitTypesOnlyUpTo255) {
-    struct Case { std::size_t typed; std::string result; };
+    struct Case {
+        std::size_t typed;
+        std::string result;
+    };
     const Case cases[] = {
         {247, std::string(247, 'k') + " x"},
         {254, std::string(254, 'k') + " "},

@@ -29,17 +29,17 @@ TEST(RedrawPace, AllowsTwoAtOnceAfterStillnessThenOnePerGap) {
         int waitMs;
     };
     const Case cases[] = {
-        {{100}, 100, 0},                 // a second redraw right after one that followed stillness
-        {{100, 101}, 101, 9},            // a third waits for the gap after the first
+        {{100}, 100, 0},       // a second redraw right after one that followed stillness
+        {{100, 101}, 101, 9},  // a third waits for the gap after the first
         {{100, 101}, 110, 0},
-        {{100, 101, 110}, 110, 10},      // the page keeps changing: one per gap
+        {{100, 101, 110}, 110, 10},  // the page keeps changing: one per gap
         {{100, 101, 110, 120}, 125, 5},
         {{100, 101, 110, 120, 130}, 131, 9},
-        {{100, 101}, 95, 15},            // a reading from before the redraws waits to the same moment
-        {{100, 101}, 121, 0},            // 20 ms still: the allowance is whole again
+        {{100, 101}, 95, 15},  // a reading from before the redraws waits to the same moment
+        {{100, 101}, 121, 0},  // 20 ms still: the allowance is whole again
         {{100, 101, 121}, 121, 0},
         {{100, 101, 121, 121}, 121, 10},
-        {{100, 101, 115}, 115, 5},       // refilled by one only: the next waits for the gap
+        {{100, 101, 115}, 115, 5},  // refilled by one only: the next waits for the gap
     };
     for (const Case& c : cases) {
         RedrawPace pace(milliseconds(10), 2);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/steps.h"
-#include "support/fake_layer.h"
-#include "support/scripted_devices.h"
+#include "tests/support/fake_layer.h"
+#include "tests/support/scripted_devices.h"
 
 namespace qm {
 namespace {
@@ -59,11 +59,11 @@ TEST(DrawReadout, PrintsEachNumberWithItsSpaceAsOneText) {
     GameState s = readoutExample();
     drawReadout(s, layer);
     const std::vector<std::string> expected{
-        "cursor 1 1", "print TIME LEFT:", "print  287 ",
-        "print SCAN:SUN: X:", "print  1 ", "print  Y:", "print  1 ", "print \\n",
-        "print YOU: X:", "print  5 ", "print  Y:", "print  7 ", "print \\n",
-        "print WORMHOLE PA: X:", "print  3 ", "print  Y:", "print  4 ", "print \\n",
-        "print WORMHOLE PB: X:", "print  12 ", "print  Y:", "print  9 ", "print \\n",
+        "cursor 1 1", "print TIME LEFT:", "print  287 ", "print SCAN:SUN: X:",    "print  1 ",
+        "print  Y:",  "print  1 ",        "print \\n",   "print YOU: X:",         "print  5 ",
+        "print  Y:",  "print  7 ",        "print \\n",   "print WORMHOLE PA: X:", "print  3 ",
+        "print  Y:",  "print  4 ",        "print \\n",   "print WORMHOLE PB: X:", "print  12 ",
+        "print  Y:",  "print  9 ",        "print \\n",
     };
     EXPECT_EQ(layer.calls, expected);
 }
@@ -209,7 +209,8 @@ TEST(DrawStarField, PlotsTheFirst511Of512PairsOfDraws) {
         EXPECT_EQ(layer.calls[call++], "draw 300");
         EXPECT_EQ(layer.calls[call++], "draw 200");
         if (i < 511) {
-            EXPECT_EQ(layer.calls[call++], "pixel " + std::to_string(i % 300) + " " + std::to_string((i * 7) % 200) + " 15");
+            EXPECT_EQ(layer.calls[call++],
+                      "pixel " + std::to_string(i % 300) + " " + std::to_string((i * 7) % 200) + " 15");
         }
     }
     EXPECT_EQ(s.starCount, 0);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/steps.h"
-#include "support/fake_layer.h"
+#include "tests/support/fake_layer.h"
 
 namespace qm {
 namespace {
@@ -38,7 +38,7 @@ TEST(SunKill, BoundsAreInclusiveOnBothAxes) {
         bool killed;
     };
     const Kill cases[] = {
-        {75, 125, true}, {125, 75, true}, {75, 75, true},   {125, 125, true}, {100, 100, true},
+        {75, 125, true},  {125, 75, true},   {75, 75, true},   {125, 125, true},  {100, 100, true},
         {74, 100, false}, {126, 100, false}, {100, 74, false}, {100, 126, false}, {74, 126, false},
     };
     for (const auto& c : cases) {
@@ -105,7 +105,7 @@ TEST(SunChase, OnePixelPerAxisAndNoneOnAnEqualAxis) {
         std::int32_t playerX, playerY, sunX, sunY;
     };
     const Chase cases[] = {
-        {150, 150, 101, 101}, {50, 50, 99, 99},   {150, 50, 101, 99}, {100, 150, 100, 101},
+        {150, 150, 101, 101}, {50, 50, 99, 99},     {150, 50, 101, 99},   {100, 150, 100, 101},
         {100, 50, 100, 99},   {150, 100, 101, 100}, {100, 100, 100, 100}, {101, 99, 101, 99},
     };
     for (const auto& c : cases) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "present/text_grid.h"
-#include "support/scripted_devices.h"
+#include "tests/support/scripted_devices.h"
 
 namespace qm {
 namespace {
@@ -86,7 +86,12 @@ TEST_F(TextGridTest, SetTextCursorClearsTheHeldRowEnd) {
 }
 
 TEST_F(TextGridTest, FitCheckMovesATextThatWouldPassColumn40) {
-    struct Case { int length; TextCursor end; bool held; int rowOfText; };
+    struct Case {
+        int length;
+        TextCursor end;
+        bool held;
+        int rowOfText;
+    };
     const Case cases[] = {
         {12, {3, 13}, false, 3},  // 29 + 12 > 40: the whole text goes to the next row
         {11, {2, 40}, true, 2},   // 29 + 11 = 40: stays, and holds the row end
@@ -151,7 +156,10 @@ TEST_F(TextGridTest, TextOnRow25EndsItsLineIntoRow24) {
 TEST_F(TextGridTest, GlyphRepaintsItsWholeCellWhiteOnBlack) {
     page->pixels.fill(9);
     grid.setTextCursor(4, 6);
-    grid.printText("\xdb" "A", false);
+    grid.printText(
+        "\xdb"
+        "A",
+        false);
     const int left = 5 * 8;
     const int top = 3 * 8;
     for (int y = 0; y < 8; ++y) {
@@ -219,7 +227,10 @@ TEST_F(TextGridTest, ClearScreenBlanksThePageAndHomesTheCursor) {
 }
 
 TEST_F(TextGridTest, CursorOutsideTheGridIsClamped) {
-    struct Case { int row, column; TextCursor expected; };
+    struct Case {
+        int row, column;
+        TextCursor expected;
+    };
     const Case cases[] = {{0, 0, {1, 1}}, {26, 41, {25, 40}}, {-5, 20, {1, 20}}, {12, 99, {12, 40}}};
     for (const Case& c : cases) {
         grid.setTextCursor(c.row, c.column);

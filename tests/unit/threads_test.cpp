@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "support/scripted_devices.h"
+#include "tests/support/scripted_devices.h"
 
 namespace qm::test {
 namespace {

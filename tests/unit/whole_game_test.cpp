@@ -12,10 +12,10 @@
 
 #include "game/flow.h"
 #include "game/steps.h"
-#include "support/fake_layer.h"
-#include "support/game_states.h"
-#include "support/scripted_devices.h"
-#include "support/spy_layer.h"
+#include "tests/support/fake_layer.h"
+#include "tests/support/game_states.h"
+#include "tests/support/scripted_devices.h"
+#include "tests/support/spy_layer.h"
 
 namespace qm {
 namespace {

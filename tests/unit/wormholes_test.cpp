@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/steps.h"
-#include "support/fake_layer.h"
+#include "tests/support/fake_layer.h"
 
 namespace qm {
 namespace {
@@ -42,7 +42,7 @@ TEST(Scanner, TouchSquareIncludesItsBounds) {
         bool takes;
     };
     const Touch cases[] = {
-        {95, 105, true},  {105, 95, true},  {95, 95, true},    {105, 105, true},  {100, 100, true},
+        {95, 105, true},  {105, 95, true},   {95, 95, true},   {105, 105, true},  {100, 100, true},
         {94, 100, false}, {106, 100, false}, {100, 94, false}, {100, 106, false},
     };
     for (const auto& c : cases) {
@@ -101,8 +101,8 @@ TEST(Wormhole, TouchSquareIncludesItsBoundsAndPicksTheExit) {
         std::int32_t exitX;
     };
     const Jump cases[] = {
-        {85, 115, true, 135},  {115, 85, true, 55},   {101, 100, true, 55},   {115, 115, true, 55},
-        {99, 100, true, 135},  {85, 85, true, 135},   {84, 100, false, 84},   {116, 100, false, 116},
+        {85, 115, true, 135},  {115, 85, true, 55},    {101, 100, true, 55}, {115, 115, true, 55},
+        {99, 100, true, 135},  {85, 85, true, 135},    {84, 100, false, 84}, {116, 100, false, 116},
         {100, 84, false, 100}, {100, 116, false, 100},
     };
     for (const Room& from : {mouthA, mouthB}) {
