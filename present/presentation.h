@@ -35,7 +35,7 @@ class Presentation final : public Layer {
 public:
     Presentation(Host& host, Display& display, SoundCues& sound, ClockReference clock);
 
-    // ---- Layer: the game's thread ----
+    // --- Layer: the game's thread ---
     void openScreen() override;
     void requestFullScreen() override;
     void presentFrame() override;
@@ -57,18 +57,18 @@ public:
     void loopSound(SoundHandle sound) override;
     void stopSound(SoundHandle sound) override;
 
-    // ---- The window's event thread ----
+    // --- The window's event thread ---
     // Sets the key-pressed flag and appends the entry, if any (a modifier alone
     // brings none); a full buffer drops it.
     void keyPressed(std::optional<KeyEntry> entry);
     // The window was closed or Alt+F4 pressed: every wait returns and the game's thread unwinds.
     void requestEnd();
 
-    // ---- The background thread, one pass about every 16 ms ----
+    // --- The background thread, one pass about every 16 ms ---
     // Refreshes finished cues; on every second pass shows the page while automatic display is on.
     void backgroundPass();
 
-    // ---- Read by tests and the benchmarks ----
+    // --- Read by tests and the benchmarks ---
     bool ending() const { return ending_.load(std::memory_order_relaxed); }
     AutoDisplay autoDisplay() const { return autoDisplay_.load(); }
     const Page& page() const { return page_; }

@@ -19,7 +19,7 @@ namespace qm {
 
 class WindowWait;
 
-// ---- What a key press means to the game, decided apart from GLUT so that it can be tested ----
+// --- What a key press means to the game, decided apart from GLUT so that it can be tested ---
 
 // An entry for the key buffer, a press that only sets the key-pressed flag, or the end.
 struct KeyMeaning {
@@ -32,7 +32,7 @@ KeyMeaning characterKey(unsigned char character);
 // A key without a character: NUL + IBM extended code, a flag only, or Alt+F4's end.
 KeyMeaning specialKey(int glutKey, bool altHeld);
 
-// ---- The window ----
+// --- The window ---
 
 // What the window tells the rest of the program, called on the window's thread.
 struct WindowHandlers {

@@ -149,7 +149,7 @@ TEST(WorldFrame, PlacementDisarmsAPendingExitCue) {
     EXPECT_EQ(countOf(layer.calls, "play ewh.ogg"), 0u);
 }
 
-// ---- whole games on the real presentation layer ----
+// --- whole games on the real presentation layer ---
 
 // A start one hour after midnight; the clock moves a millisecond per frame.
 constexpr ClockReference gameStart{3600u * 1000u, 0};
