@@ -8,7 +8,7 @@ play_packages=(g++ cmake make pkg-config freeglut3-dev libglew-dev libopenal-dev
 package_packages=(debhelper dpkg-dev lintian appstream fakeroot)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick sox libsox-fmt-all
   libx11-dev libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db
-  openbox pulseaudio pulseaudio-utils debhelper dpkg-dev lintian appstream fakeroot)
+  openbox pulseaudio pulseaudio-utils "${package_packages[@]}")
 
 wanted=("${play_packages[@]}")
 case ${1:-play} in
@@ -18,6 +18,16 @@ case ${1:-play} in
   *) echo "install-deps.sh: play, package or test, not $1" >&2; exit 2 ;;
 esac
 
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+
+# The package tests ask apt whether the built package's dependencies resolve,
+# which needs the archive's package lists even when nothing is missing here.
+if [ "${1:-play}" = test ] && ! compgen -G '/var/lib/apt/lists/*_Packages' >/dev/null; then
+  "${as_root[@]}" apt-get update -q
+fi
+
 missing=()
 for package in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
@@ -26,8 +36,5 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
