@@ -24,7 +24,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 # The package tests ask apt whether the built package's dependencies resolve,
 # which needs the archive's package lists even when nothing is missing here.
-if [ "${1:-play}" = test ] && ! compgen -G '/var/lib/apt/lists/*_Packages' >/dev/null; then
+if [ "${1:-play}" = test ] && ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
   "${as_root[@]}" apt-get update -q
 fi
 
