@@ -156,6 +156,11 @@ void GlutWindow::timerPass() {
         glutLeaveMainLoop();
         return;
     }
+    // A close request (the close button, a window manager's Alt+F4) takes the
+    // current window away at once, but the close callback runs only at the end
+    // of the loop's pass, after the timers: a window call in between would make
+    // freeglut end the process with status 1. The loop returns after this pass.
+    if (glutGetWindow() == 0) return;
     if (fullScreenWanted_.exchange(false, std::memory_order_acq_rel)) glutFullScreen();
     if (pageWaiting_.exchange(false, std::memory_order_acq_rel)) uploadIfChanged();
     glutTimerFunc(timerPeriodMs, onTimer, 0);
