@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>  // last: its macros (None, Status, True...) must not reach the headers above
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -14,6 +16,22 @@ namespace {
 constexpr int windowWidth = 640;
 constexpr int windowHeight = 400;
 constexpr unsigned timerPeriodMs = 10;
+
+// Exit status when the X server goes away under the game (a logout, a crash of
+// the server): 1, as Xlib's own handler has it.
+constexpr int displayLostStatus = 1;
+
+// Xlib's own handler calls exit() on this thread while the game's thread and
+// the background thread go on: the static destructors and OpenAL Soft's
+// teardown then run under them ("1 device not closed"), racing the threads
+// that still use the sound. _exit ends every thread at once and runs no
+// destructor; closing the process's descriptors stops its sound, at the device
+// or at the sound server.
+[[noreturn]] int endOnDisplayLost(::Display*) {
+    static constexpr char message[] = "quellmarch: the connection to the X server was lost\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(displayLostStatus);
+}
 
 // PC scan codes of a US keyboard, indexed by the key's position in the row strings.
 struct ScanRow {
@@ -89,6 +107,7 @@ KeyMeaning specialKey(int glutKey, bool altHeld) {
 GlutWindow* GlutWindow::current_ = nullptr;
 
 GlutWindow::GlutWindow(int& argc, char** argv) {
+    XSetIOErrorHandler(endOnDisplayLost);
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
