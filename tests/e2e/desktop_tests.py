@@ -80,6 +80,14 @@ def check_sound_on_server(desktop):
           f"the game has no stream of its own on the sound server: {desktop.pulse.sink_inputs()}")
 
 
+def check_stream_gone(desktop, timeout=1.0):
+    """The game's stream leaves the sound server, which notices the closed connection in its own time."""
+    deadline = time.monotonic() + timeout
+    while desktop.pulse.sink_inputs():
+        check(time.monotonic() < deadline, f"the game's stream is still on the sound server {timeout} s later")
+        time.sleep(0.02)
+
+
 def time_left(data, page):
     found = re.match(r"TIME LEFT: (\d+)", data.text_row(page, 1))
     check(found, f"row 1 reads {data.text_row(page, 1)!r}")
@@ -90,7 +98,7 @@ def check_play_goes_on(game, data):
     """The frozen program is still in play: its countdown falls and its keys still steer the cross."""
     page = page_of(data, game.capture())
     check(is_play(data, page), "the window no longer shows play")
-    before = time_left(data, page)
+    before, start = time_left(data, page), time.monotonic()
     for _ in range(int(COUNTDOWN_PLAY / COUNTDOWN_SLICE)):
         game.run_slice(COUNTDOWN_SLICE)
         page = page_of(data, game.capture())
@@ -98,7 +106,10 @@ def check_play_goes_on(game, data):
             break
     else:
         raise Failure(f"the countdown stayed at {before}")
+    print(f"the countdown fell from {before} to {time_left(data, page)} ({time.monotonic() - start:.2f} s)")
+    start = time.monotonic()
     steer_right(game, data, page)
+    print(f"the cross moved 5 pixels right ({time.monotonic() - start:.2f} s)")
 
 
 def end_by_close_button(game):
@@ -186,7 +197,7 @@ def x_server_gone(reach):
         # device: exit() ran while the game's threads still used the sound.
         check(b"device not closed" not in output, f"the sound was not closed in order: {output!r}")
         check(b"the connection to the X server was lost" in output, f"not the program's own end: {output!r}")
-        check(not desktop.pulse.sink_inputs(), "the game's stream is still on the sound server")
+        check_stream_gone(desktop)
         print(f"X server gone: status {status} in {took:.2f} s; the program printed {output[:200]!r}")
     return run
 

@@ -178,10 +178,15 @@ def _die_with_test(parent):
         os._exit(1)
 
 
+def dies_with_test():
+    """A Popen preexec_fn: the child is killed when the test process dies, even while frozen."""
+    parent = os.getpid()
+    return lambda: _die_with_test(parent)
+
+
 def daemon_options():
     """Popen options for a daemon: a process group of its own, dying with the test."""
-    parent = os.getpid()
-    return dict(start_new_session=True, preexec_fn=lambda: _die_with_test(parent))
+    return dict(start_new_session=True, preexec_fn=dies_with_test())
 
 
 def stop_daemon(process, grace=5):
@@ -298,7 +303,7 @@ class Game:
         self.env = dict(base, DISPLAY=xserver.display)
         self.stdout = open(os.path.join(self.directory, "stdout"), "wb")
         self.stderr = open(os.path.join(self.directory, "stderr"), "wb")
-        self.process = subprocess.Popen([program], cwd=self.directory, env=self.env,
+        self.process = subprocess.Popen([program], cwd=self.directory, env=self.env, preexec_fn=dies_with_test(),
                                         stdin=subprocess.DEVNULL, stdout=self.stdout, stderr=self.stderr)
         self.stopped = False
         self.window = self._find_window()
