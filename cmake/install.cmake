@@ -4,13 +4,24 @@
 #
 #   bin/quellmarch                               the launcher
 #   libexec/quellmarch/quellmarch                the game
-#   share/quellmarch/{sun,incl,wh,ewh}.ogg       the sounds
+#   share/quellmarch/{sun,incl,wh,ewh}.ogg       the sounds (QM_INSTALL_SOUNDDIR)
 #   share/applications/quellmarch.desktop
+#   share/metainfo/org.example.quellmarch.metainfo.xml  what software centres list
 #   share/icons/hicolor/NxN/apps/quellmarch.png  N = 16, 32, 48, 64, 128, 256
 #   share/man/man6/quellmarch.6
 
+# The sounds' folder can be set apart from DATADIR, which also holds the menu
+# entry and the icons where desktops look for them: Debian's games layout keeps
+# a game's data in share/games/quellmarch but its menu entry in share/applications.
+set(QM_INSTALL_SOUNDDIR "" CACHE STRING
+  "Folder of the installed sounds, relative to the prefix or absolute (default: DATADIR/quellmarch)")
 set(QM_GAME_DIR "${CMAKE_INSTALL_LIBEXECDIR}/quellmarch")
-set(QM_DATA_DIR "${CMAKE_INSTALL_DATADIR}/quellmarch")
+if(QM_INSTALL_SOUNDDIR)
+  set(QM_DATA_DIR "${QM_INSTALL_SOUNDDIR}")
+else()
+  set(QM_DATA_DIR "${CMAKE_INSTALL_DATADIR}/quellmarch")
+endif()
+set(QM_METAINFO_ID org.example.quellmarch)
 set(QM_SOUND_FILES sun.ogg incl.ogg wh.ogg ewh.ogg)
 set(QM_ICON_SIZES 16 32 48 64 128 256)
 
@@ -29,7 +40,12 @@ endfunction()
 
 qm_path_from_bindir(QM_GAME_FROM_BIN "${QM_GAME_DIR}/quellmarch"
   "${CMAKE_INSTALL_FULL_LIBEXECDIR}/quellmarch/quellmarch")
-qm_path_from_bindir(QM_DATA_FROM_BIN "${QM_DATA_DIR}" "${CMAKE_INSTALL_FULL_DATADIR}/quellmarch")
+if(IS_ABSOLUTE "${QM_DATA_DIR}")
+  set(QM_DATA_FULL_DIR "${QM_DATA_DIR}")
+else()
+  set(QM_DATA_FULL_DIR "${CMAKE_INSTALL_PREFIX}/${QM_DATA_DIR}")
+endif()
+qm_path_from_bindir(QM_DATA_FROM_BIN "${QM_DATA_DIR}" "${QM_DATA_FULL_DIR}")
 configure_file(${CMAKE_SOURCE_DIR}/tools/launcher/quellmarch.in
   ${CMAKE_BINARY_DIR}/launcher/quellmarch @ONLY)
 
@@ -41,6 +57,8 @@ install(FILES ${QM_SOUND_PATHS} DESTINATION "${QM_DATA_DIR}")
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/quellmarch.desktop
   DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES ${CMAKE_SOURCE_DIR}/dist/${QM_METAINFO_ID}.metainfo.xml
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 foreach(size ${QM_ICON_SIZES})
   install(FILES ${CMAKE_SOURCE_DIR}/dist/icons/${size}x${size}/quellmarch.png
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")

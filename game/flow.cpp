@@ -1,6 +1,6 @@
-#include "flow.h"
+#include "game/flow.h"
 
-#include "steps.h"
+#include "game/steps.h"
 
 namespace qm {
 

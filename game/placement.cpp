@@ -1,4 +1,4 @@
-#include "steps.h"
+#include "game/steps.h"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "steps.h"
+#include "game/steps.h"
 
 namespace qm {
 
@@ -27,29 +27,29 @@ void printNumber(Layer& layer, std::int32_t value) {
     layer.printText(text, false);
 }
 
-void printRoomLine(Layer& layer, std::string_view label, std::int32_t column, std::int32_t row) {
+void printRoomLine(Layer& layer, std::string_view label, Room room) {
     layer.printText(label, false);
-    printNumber(layer, column);
+    printNumber(layer, room.column);
     layer.printText(" Y:", false);
-    printNumber(layer, row);
+    printNumber(layer, room.row);
     layer.printText("", true);
 }
 
 }  // namespace
 
-void drawReadout(GameState& s, Layer& layer) {
+void drawReadout(const GameState& s, Layer& layer) {
     layer.setTextCursor(1, 1);
     layer.printText("TIME LEFT:", false);
     printNumber(layer, s.timeLeft);
     if (s.scanEnabled != 1) return;
     // The first room line goes on from the countdown on row 1, kept on purpose.
-    printRoomLine(layer, "SCAN:SUN: X:", s.sunRoomX, s.sunRoomY);
-    printRoomLine(layer, "YOU: X:", s.playerRoomX, s.playerRoomY);
-    printRoomLine(layer, "WORMHOLE PA: X:", s.wormholeRoomA.column, s.wormholeRoomA.row);
-    printRoomLine(layer, "WORMHOLE PB: X:", s.wormholeRoomB.column, s.wormholeRoomB.row);
+    printRoomLine(layer, "SCAN:SUN: X:", sunRoom(s));
+    printRoomLine(layer, "YOU: X:", playerRoom(s));
+    printRoomLine(layer, "WORMHOLE PA: X:", s.wormholeRoomA);
+    printRoomLine(layer, "WORMHOLE PB: X:", s.wormholeRoomB);
 }
 
-void drawCross(GameState& s, Layer& layer) {
+void drawCross(const GameState& s, Layer& layer) {
     const auto left = static_cast<float>(s.playerX - crossArm);
     const auto right = static_cast<float>(s.playerX + crossArm);
     const auto top = static_cast<float>(s.playerY - crossArm);
@@ -58,16 +58,16 @@ void drawCross(GameState& s, Layer& layer) {
     layer.drawLine(left, bottom, right, top, white);
 }
 
-void drawScannerCircle(GameState& s, Layer& layer) {
+void drawScannerCircle(const GameState& s, Layer& layer) {
     layer.drawCircle(s.scannerX, s.scannerY, scannerRadius, lightGrey);
 }
 
-void drawSunCircle(GameState& s, Layer& layer) {
-    if (s.playerRoomX != s.sunRoomX || s.playerRoomY != s.sunRoomY) return;
+void drawSunCircle(const GameState& s, Layer& layer) {
+    if (playerRoom(s) != sunRoom(s)) return;
     layer.drawCircle(s.sunX, s.sunY, sunRadius, yellow);
 }
 
-void drawWormholeCircle(GameState& s, Layer& layer) {
+void drawWormholeCircle(const GameState& s, Layer& layer) {
     layer.drawCircle(s.wormholeX, s.wormholeY, wormholeRadius, magenta);
 }
 

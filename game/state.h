@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "game/sound_handle.h"
+
 namespace qm {
 
-using SoundHandle = std::int32_t;
-
+// A room of the world grid: column 0 to 20, row 0 to 10 (21, 11 or -1 until the next wrap).
 struct Room {
     std::int32_t column = 0;
     std::int32_t row = 0;
@@ -19,17 +20,17 @@ struct Room {
 // Every field starts at 0 and the record is never re-created: what a level
 // start does not set carries over to the next level on purpose.
 struct GameState {
-    // level
+    // --- level ---------------------------------------------------------------
     std::int32_t level = 0;
     std::int32_t sunStepPeriod = 0;
 
-    // player
+    // --- player --------------------------------------------------------------
     std::int32_t playerX = 0;
     std::int32_t playerY = 0;
     std::int32_t playerRoomX = 0;
     std::int32_t playerRoomY = 0;
 
-    // sun
+    // --- sun -----------------------------------------------------------------
     std::int32_t sunRoomX = 0;
     std::int32_t sunRoomY = 0;
     std::int32_t sunX = 0;
@@ -43,11 +44,11 @@ struct GameState {
     std::int32_t sunLegLength = 0;
     SoundHandle sunSound = 0;
 
-    // countdown
+    // --- countdown -----------------------------------------------------------
     std::int32_t timeLeft = 0;
     std::int32_t timeTick = 0;
 
-    // scanner and wormholes
+    // --- scanner and wormholes -----------------------------------------------
     std::int32_t scannerPresent = 0;
     std::int32_t scanEnabled = 0;
     std::array<Room, 3> scannerRooms{};
@@ -58,11 +59,12 @@ struct GameState {
     std::int32_t wormholeX = 0;
     std::int32_t wormholeY = 0;
 
-    // the wormhole exit cue: armed by every jump, played 20 frames after the last one
+    // --- wormhole exit cue ---------------------------------------------------
+    // Armed by every jump, played 20 frames after the last one.
     std::int32_t exitCuePending = 0;
     std::int32_t exitCueFrames = 0;
 
-    // working values of single frame steps
+    // --- working values of single frame steps --------------------------------
     std::int32_t starX = 0;
     std::int32_t starY = 0;
     std::int32_t starCount = 0;
@@ -70,11 +72,18 @@ struct GameState {
     std::int32_t pollCount = 0;
 };
 
+// The room the player stands in, as one value to compare.
+constexpr Room playerRoom(const GameState& s) { return Room{s.playerRoomX, s.playerRoomY}; }
+// The room the sun stands in, as one value to compare.
+constexpr Room sunRoom(const GameState& s) { return Room{s.sunRoomX, s.sunRoomY}; }
+
+// A level's banner line and how many frames the sun waits between its steps.
 struct LevelRow {
     std::string_view banner;
     std::int32_t sunStepPeriod;
 };
 
+// The level number that means the sixth level is behind the player.
 inline constexpr std::int32_t victoryLevel = 7;
 
 // Rows for levels 1 to 6; level 7 has no row and means victory.

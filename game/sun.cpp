@@ -1,4 +1,4 @@
-#include "steps.h"
+#include "game/steps.h"
 
 namespace qm {
 
@@ -8,10 +8,6 @@ constexpr std::int32_t killReach = 25;
 constexpr std::int32_t shortestLeg = 200;
 constexpr int headingChoices = 4;
 constexpr int legLengthChoices = 600;
-
-bool sharesPlayerRoom(const GameState& s) {
-    return s.playerRoomX == s.sunRoomX && s.playerRoomY == s.sunRoomY;
-}
 
 // One pixel per axis towards the player; an axis that already matches stays.
 void chasePlayer(GameState& s) {
@@ -62,8 +58,7 @@ void openSunSound(GameState& s, Layer& layer) { s.sunSound = layer.openSound("su
 
 void tickSun(GameState& s) {
     s.sunStepCounter += 1;
-    if (s.playerRoomX != s.sunRoomX) s.sunContact = 0;
-    if (s.playerRoomY != s.sunRoomY) s.sunContact = 0;
+    if (playerRoom(s) != sunRoom(s)) s.sunContact = 0;
 }
 
 void moveSun(GameState& s, Layer& layer) {
@@ -80,7 +75,7 @@ void moveSun(GameState& s, Layer& layer) {
 bool checkSunContact(GameState& s, Layer& layer) {
     const bool contactAlready = s.sunContact != 0;
     if (!contactAlready) layer.stopSound(s.sunSound);
-    if (!sharesPlayerRoom(s)) return false;
+    if (playerRoom(s) != sunRoom(s)) return false;
     s.sunContact = 1;
     // The loop starts only as contact begins: restarting it every frame (a
     // frame lasts about a millisecond) would turn the sound into a buzz of its

@@ -1,4 +1,4 @@
-#include "steps.h"
+#include "game/steps.h"
 
 namespace qm {
 
@@ -10,10 +10,6 @@ constexpr std::int32_t exitLeftOfMouthX = 55;
 constexpr std::int32_t exitRightOfMouthX = 135;
 constexpr std::int32_t exitY = 100;
 constexpr std::int32_t exitCueDelayFrames = 20;
-
-bool playerIn(const GameState& s, const Room& room) {
-    return s.playerRoomX == room.column && s.playerRoomY == room.row;
-}
 
 bool playerWithin(const GameState& s, std::int32_t x, std::int32_t y, std::int32_t reach) {
     return x - reach <= s.playerX && s.playerX <= x + reach && y - reach <= s.playerY && s.playerY <= y + reach;
@@ -38,7 +34,7 @@ void jumpTo(GameState& s, Layer& layer, const Room& destination) {
 }
 
 void checkMouth(GameState& s, Layer& layer, const Room& mouth, const Room& otherMouth) {
-    if (!playerIn(s, mouth)) return;
+    if (playerRoom(s) != mouth) return;
     drawWormholeCircle(s, layer);
     if (playerWithin(s, s.wormholeX, s.wormholeY, mouthReach)) jumpTo(s, layer, otherMouth);
 }
@@ -47,7 +43,7 @@ void checkMouth(GameState& s, Layer& layer, const Room& mouth, const Room& other
 
 void checkScannerRooms(GameState& s, Layer& layer) {
     for (const Room& room : s.scannerRooms) {
-        if (!playerIn(s, room) || s.scannerPresent == 0) continue;
+        if (playerRoom(s) != room || s.scannerPresent == 0) continue;
         drawScannerCircle(s, layer);
         if (playerWithin(s, s.scannerX, s.scannerY, scannerReach)) {
             layer.playSoundFile("incl.ogg");

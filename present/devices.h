@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "page.h"
+#include "game/sound_handle.h"
+#include "present/page.h"
 
 namespace qm {
-
-using SoundHandle = std::int32_t;
 
 class Host {
 public:

@@ -8,22 +8,24 @@
 
 namespace qm {
 
+// One key press as the buffer keeps it.
 struct KeyEntry {
     std::uint8_t character = 0;  // 0 for an extended key
     std::uint8_t scanCode = 0;   // the IBM PC extended code when character is 0
     bool operator==(const KeyEntry&) const = default;
 };
 
+// A ring of 16 slots handed between its two threads by atomic head and tail indices.
 class KeyRing {
 public:
     static constexpr int slots = 16;  // one slot always stays free: at most 15 entries
 
-    bool push(KeyEntry entry);
     // Writer only. Appends at the tail; false, and the entry dropped, when 15 are waiting.
-    std::optional<KeyEntry> pop();
+    bool push(KeyEntry entry);
     // Reader only. Removes the oldest entry, if any.
+    std::optional<KeyEntry> pop();
+    // Reader only. True when no entry waits.
     bool empty() const;
-    // Reader only.
 
 private:
     std::array<KeyEntry, slots> entries_{};

@@ -6,28 +6,34 @@
 
 namespace qm {
 
+// The page's size in pixels: x from 0 to 319 left to right, y from 0 to 199 top to bottom.
 inline constexpr int pageWidth = 320;
 inline constexpr int pageHeight = 200;
 inline constexpr int pageSize = pageWidth * pageHeight;
 
+// One colour index per pixel, row 0 first.
 struct Page {
     std::array<std::uint8_t, pageSize> pixels{};
 
+    // The pixel at x, y; the caller keeps x and y on the page.
     std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y * pageWidth + x)]; }
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * pageWidth + x)]; }
+    // True when x, y lies on the page.
     static constexpr bool contains(int x, int y) { return x >= 0 && x < pageWidth && y >= 0 && y < pageHeight; }
 };
 
+// A palette entry, 8 bits per component.
 struct Rgb {
     std::uint8_t red, green, blue;
     bool operator==(const Rgb&) const = default;
 };
 
-using Glyph = std::array<std::uint8_t, 8>;  // rows top to bottom, bit 7 the leftmost pixel
+// A character's 8 x 8 pixels: rows top to bottom, bit 7 the leftmost pixel.
+using Glyph = std::array<std::uint8_t, 8>;
 
-extern const std::array<Rgb, 256> defaultPalette;
 // The standard VGA default palette, widened to 8 bits per component.
-extern const std::array<Glyph, 256> font8x8;
+extern const std::array<Rgb, 256> defaultPalette;
 // The IBM PC 8 x 8 character set of code page 437.
+extern const std::array<Glyph, 256> font8x8;
 
 }  // namespace qm

@@ -6,26 +6,26 @@
 #include <cstdint>
 #include <vector>
 
-#include "page.h"
+#include "present/page.h"
 
 namespace qm {
 
-void convertPage(const Page& page, const std::array<Rgb, 256>& palette, std::uint32_t* rgba);
 // Writes pageSize texels, row 0 first; each texel's bytes in memory are red, green, blue, 255.
+void convertPage(const Page& page, const std::array<Rgb, 256>& palette, std::uint32_t* rgba);
 
 // Converts a page only when it differs from the last one converted, so that a
 // display shown the same page again converts and uploads nothing.
 class ChangedPageConverter {
 public:
-    explicit ChangedPageConverter(const std::array<Rgb, 256>& palette);
     // Starts with the all-zero page already converted: the picture a new texture is given.
+    explicit ChangedPageConverter(const std::array<Rgb, 256>& palette);
 
-    const std::uint32_t* convertIfChanged(const Page& page);
     // The page's texels when its pixels differ from the last page converted; null when they match.
-    const std::uint32_t* texels() const { return texels_.data(); }
+    const std::uint32_t* convertIfChanged(const Page& page);
     // The last conversion: pageSize texels.
-    std::uint64_t conversions() const { return conversions_; }
+    const std::uint32_t* texels() const { return texels_.data(); }
     // How many pages convertIfChanged has converted.
+    std::uint64_t conversions() const { return conversions_; }
 
 private:
     const std::array<Rgb, 256>& palette_;

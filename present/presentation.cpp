@@ -1,8 +1,8 @@
-#include "presentation.h"
+#include "present/presentation.h"
 
-#include "draw.h"
-#include "number_format.h"
-#include "read_line.h"
+#include "present/draw.h"
+#include "present/number_format.h"
+#include "present/read_line.h"
 
 namespace qm {
 
@@ -95,7 +95,10 @@ void Presentation::waitForKeyOrSeconds(int seconds) {
 std::string Presentation::readLine() {
     const AutoDisplay remembered = autoDisplay_.load(std::memory_order_acquire);
     autoDisplay_.store(AutoDisplay::On, std::memory_order_release);
-    LineEditor editor(*this);
+    // While the line is edited automatic display is on, so the editor takes
+    // the page's lock for every change, as PageGuard would.
+    LineEditor editor({page_, text_, keptPage_, pageLock_, [this] { return pollKey(); },
+                       [this](std::uint32_t ms) { host_.sleepMs(ms); }});
     std::string line = editor.run();
     if (remembered == AutoDisplay::Off) showAndWaitForOff();
     return line;

@@ -61,8 +61,6 @@ public:
     Generator& generator() { return generator_; }
 
 private:
-    friend class LineEditor;
-
     // Locks the page against the background showing, but only while automatic
     // display could be reading it: once it is off only the game's thread
     // touches the page, and a frame's drawing runs without a lock.

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that are missing for playing ("play") or for
-# building and running every test ("test"). Installs nothing when all are there.
+# Installs the Debian 12 packages that are missing for playing ("play"), for
+# building the Debian package ("package") or for building and running every
+# test ("test", which builds the package too). Installs nothing when all are there.
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config freeglut3-dev libglew-dev libopenal-dev libstb-dev libspeexdsp-dev
   libx11-dev)
+package_packages=(debhelper dpkg-dev lintian appstream fakeroot)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick sox libsox-fmt-all
   libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db
   openbox pulseaudio pulseaudio-utils debhelper dpkg-dev lintian appstream fakeroot)
 
 wanted=("${play_packages[@]}")
-if [ "${1:-play}" = test ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case ${1:-play} in
+  play) ;;
+  package) wanted+=("${package_packages[@]}") ;;
+  test) wanted+=("${test_packages[@]}") ;;  # holds the package's tools too
+  *) echo "install-deps.sh: play, package or test, not $1" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

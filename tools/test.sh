@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; fails on any failure.
 #   1. the normal build: unit, device and end-to-end tests;
+#      then the Debian package, built with tools/package.sh and checked (label "package");
 #   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
 #      stb_vorbis built in;
 #   3. ThreadSanitizer over the tests that run threads;
@@ -19,7 +20,13 @@ configure_and_build() {  # build directory, then extra CMake arguments
 
 echo "== normal build: every test"
 configure_and_build "$top/build"
-ctest --test-dir "$top/build" --output-on-failure --timeout 900
+ctest --test-dir "$top/build" --output-on-failure --timeout 900 -LE package
+
+echo "== the Debian package"
+# Once, never under the sanitizers: tools/package.sh builds it into
+# build/package with Debian's release flags and without the tests, and these
+# checks run on what it built.
+ctest --test-dir "$top/build" --output-on-failure --timeout 900 -L package
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 # stb_vorbis is built in from its header here, so that the sanitizers check

@@ -33,7 +33,8 @@ NO_SOUND_MESSAGE = re.compile(rb"quellmarch: cannot enter (/[^\n]*); playing wit
 
 def installed_files():
     """Every file that an install puts in place, relative to the prefix."""
-    files = {LAUNCHER, GAME, "share/applications/quellmarch.desktop", "share/man/man6/quellmarch.6"}
+    files = {LAUNCHER, GAME, "share/applications/quellmarch.desktop", "share/man/man6/quellmarch.6",
+             "share/metainfo/org.example.quellmarch.metainfo.xml"}
     files |= {f"{DATA}/{name}" for name in SOUNDS}
     files |= {f"share/icons/hicolor/{n}x{n}/apps/quellmarch.png" for n in ICON_SIZES}
     return files

@@ -1,11 +1,12 @@
 """Runs the real game under its own Xvfb and reads its window back as a page.
 
 The expected pictures come from the repository's own font and palette tables
-(present/font_data.cpp, present/palette_data.cpp), so a test compares the
-window with what the page must hold, colour for colour.
+(present/tables/), read by the script that generates the game's copies of them,
+so a test compares the window with what the page must hold, colour for colour.
 """
 
 import ctypes
+import importlib.util
 import os
 import re
 import shutil
@@ -32,32 +33,29 @@ def check(condition, message):
 
 # ---------------------------------------------------------------- the page model
 
+def _font_palette_script(repo):
+    """The repository's tools/make_font_palette.py as a module: it reads and widens the tables."""
+    path = os.path.join(repo, "tools", "make_font_palette.py")
+    found = importlib.util.spec_from_file_location("make_font_palette", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module
+
+
 class PageData:
-    """The font and palette that the game was built with, read from its sources."""
+    """The font and palette that the game was built with, read from the tables it is generated from."""
 
     def __init__(self, repo):
-        self.font = self._read_table(os.path.join(repo, "present", "font_data.cpp"), 8, 16)
-        self.palette = [tuple(entry) for entry in
-                        self._read_table(os.path.join(repo, "present", "palette_data.cpp"), 3, 10)]
+        tables = _font_palette_script(repo)
+        self.font = tables.read_table(tables.DEFAULT_FONT, 8, lambda field: int(field, 16))
+        self.palette = [tuple(tables.widen(component) for component in entry)
+                        for entry in tables.read_table(tables.DEFAULT_PALETTE, 3, int)]
         self.index_of_colour = {}
         for index, colour in enumerate(self.palette):
             self.index_of_colour.setdefault(colour, index)  # the lowest index of a repeated colour
         self.code_of_glyph = {}
         for code in list(range(32, 127)) + list(range(256)):  # printable codes win a shared glyph
             self.code_of_glyph.setdefault(bytes(self.font[code]), code)
-
-    @staticmethod
-    def _read_table(path, values, base):
-        number = r"(?:0x[0-9a-fA-F]+|\d+)"
-        entry = re.compile(r"\{\s*(" + number + r"(?:\s*,\s*" + number + r")*)\s*\},\s*//\s*(\d+)")
-        table = [None] * 256
-        with open(path, encoding="ascii") as source:
-            for match in entry.finditer(source.read()):
-                fields = [int(field, 0) for field in match.group(1).split(",")]
-                if len(fields) == values:
-                    table[int(match.group(2))] = fields
-        check(all(row is not None for row in table), f"{path}: not 256 entries of {values} values")
-        return table
 
     def blank_page(self):
         return bytearray(PAGE_WIDTH * PAGE_HEIGHT)

@@ -14,7 +14,7 @@ class FakeLayer : public Layer {
 public:
     // Every call in order, as text: "line -5 -5 5 5 15", "circle 100 100 50 14",
     // "pixel 3 4 15", "print TIME LEFT: 0", "cursor 1 1", "open sun.ogg",
-    // "play wh.ogg", "loop 1", "stop 1", "draw 21", "poll", ...
+    // "play wh.ogg", "loop 1", "stop 1", "draw 21", ...
     std::vector<std::string> calls;
     std::deque<int> drawResults;   // answers of reseededDraw; 0 once empty
     std::deque<std::string> keys;  // answers of pollKey; "" once empty

@@ -31,8 +31,8 @@ public:
     void sleepMs(std::uint32_t ms) override;
     void yieldProcessor() override;
 
-    void advance(std::uint32_t ms);
     // Moves the clock on, running the background passes that fall due.
+    void advance(std::uint32_t ms);
 
 private:
     std::uint32_t nextPassAt_ = 16;
@@ -71,10 +71,10 @@ struct ScriptedRig {
     Presentation layer;
 
     explicit ScriptedRig(ClockReference clock = {});
-    void type(std::string_view characters);
     // Queues each character as a key press, as the event thread would.
-    void typeExtended(std::uint8_t code);
+    void type(std::string_view characters);
     // Queues an extended key (NUL plus its code).
+    void typeExtended(std::uint8_t code);
 };
 
 // The page's text row as characters, each cell matched against the font

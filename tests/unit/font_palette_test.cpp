@@ -1,9 +1,47 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "present/page.h"
 
 namespace qm {
 namespace {
+
+// The entries of a text table under present/tables/, '#' lines skipped: each
+// line's index, then its values in the given base.
+std::vector<std::vector<int>> readTable(const std::string& name, int base) {
+    std::ifstream file(std::string(QM_SOURCE_DIR) + "/present/tables/" + name);
+    EXPECT_TRUE(file) << name;
+    std::vector<std::vector<int>> entries(256);
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::size_t index = 0;
+        fields >> index;
+        for (std::string value; fields >> value;) entries.at(index).push_back(std::stoi(value, nullptr, base));
+    }
+    return entries;
+}
+
+// The generated C++ tables are what the text tables say: a table changed
+// without running tools/make_font_palette.py again fails here.
+TEST(GeneratedTables, MatchTheTextTables) {
+    const auto glyphs = readTable("font-8x8-cp437.txt", 16);
+    const auto colours = readTable("vga-palette.txt", 10);
+    for (std::size_t code = 0; code < 256; ++code) {
+        ASSERT_EQ(glyphs[code].size(), 8u) << code;
+        for (std::size_t row = 0; row < 8; ++row) EXPECT_EQ(font8x8[code][row], glyphs[code][row]) << code << " " << row;
+        ASSERT_EQ(colours[code].size(), 3u) << code;
+        const auto widened = [&](std::size_t component) { return std::lround(colours[code][component] * 255.0 / 63.0); };
+        EXPECT_EQ(defaultPalette[code], (Rgb{static_cast<std::uint8_t>(widened(0)), static_cast<std::uint8_t>(widened(1)),
+                                             static_cast<std::uint8_t>(widened(2))}))
+            << code;
+    }
+}
 
 TEST(DefaultPalette, ColoursTheGameDrawsWith) {
     struct Case { int index; Rgb colour; };

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "support/scripted_devices.h"
 
@@ -25,6 +30,22 @@ struct PresentationTest : ::testing::Test {
     ScriptedHost& host = rig.host;
 
     void SetUp() override { layer.openScreen(); }
+
+    // readLine on a thread of its own, so that an editor that never returns (a
+    // Tab typing space after space that the value rule takes back) fails the
+    // run instead of hanging it. That thread can be neither stopped nor joined.
+    std::string readLineOrFail() {
+        std::packaged_task<std::string()> task([this] { return layer.readLine(); });
+        std::future<std::string> line = task.get_future();
+        std::thread editing(std::move(task));
+        if (line.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+            ADD_FAILURE() << "readLine did not return within 20 s";
+            std::fflush(nullptr);
+            std::_Exit(EXIT_FAILURE);
+        }
+        editing.join();
+        return line.get();
+    }
 
     // Types the text a key every 50 ms, as a player would at a prompt.
     void typeWhileWaiting(std::string text) {
@@ -140,7 +161,7 @@ TEST_P(ReadLineRules, TypedKeysGiveTheLineAndTheEcho) {
     const LineCase& c = GetParam();
     layer.printText("? ", false);
     typeWhileWaiting(c.keys + "\r");
-    EXPECT_EQ(layer.readLine(), c.result);
+    EXPECT_EQ(readLineOrFail(), c.result);
     EXPECT_EQ(textRow(layer.page(), 1).substr(2, c.shown.size()), c.shown);
     EXPECT_EQ(textRow(layer.page(), 1).substr(2 + c.shown.size(), 4), "    ");
 }
@@ -155,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"BackspaceWithNothingTyped", "\b\bx", "x", "x"},
         LineCase{"TabFillsToTheNextMultipleOfEight", "ab\tc", "ab      c", "ab      c"},
         LineCase{"TabOnAMultipleOfEightGivesEight", "\tc", "        c", "        c"},
+        LineCase{"TabAfterTheClosingQuoteTypesNothing", "\"ab\"\tc", "ab", "\"ab\""},
+        LineCase{"TabAfterAClosingQuoteOnATabStop", "\"abcdef\"\t", "abcdef", "\"abcdef\""},
         LineCase{"ControlCodesArePassedOver", std::string("a\n\x0b\x0c\x1c\x1d\x1e\x1f" "b"), "ab", "ab"},
         LineCase{"EnterAloneGivesTheEmptyLine", "", "", ""}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -174,7 +197,22 @@ TEST_F(PresentationTest, ExtendedKeysAreNotTyped) {
 
 TEST_F(PresentationTest, AtMost255CharactersAreTyped) {
     typeWhileWaiting(std::string(300, 'k') + "\r");
-    EXPECT_EQ(layer.readLine(), std::string(255, 'k'));
+    EXPECT_EQ(readLineOrFail(), std::string(255, 'k'));
+}
+
+// A Tab counts its spaces before typing them; each is then typed as any
+// character is, so the ones past the 255th are passed over.
+TEST_F(PresentationTest, TabNearTheLimitTypesOnlyUpTo255) {
+    struct Case { std::size_t typed; std::string result; };
+    const Case cases[] = {
+        {247, std::string(247, 'k') + " x"},
+        {254, std::string(254, 'k') + " "},
+        {255, std::string(255, 'k')},
+    };
+    for (const Case& c : cases) {
+        typeWhileWaiting(std::string(c.typed, 'k') + "\tx\r");
+        EXPECT_EQ(readLineOrFail(), c.result) << c.typed;
+    }
 }
 
 TEST_F(PresentationTest, BackspaceRestoresThePageAfterScrolling) {

@@ -105,14 +105,14 @@ TEST(WorldFrame, PlayerPlacedOnAMouthGoesBackAndForthUntilASideKey) {
         layer.calls.clear();
         ASSERT_EQ(runFrame(s, layer), FrameOutcome::Continue);
         EXPECT_EQ(countOf(layer.calls, "play wh.ogg"), 2u);
-        EXPECT_EQ((Room{s.playerRoomX, s.playerRoomY}), s.wormholeRoomA);
+        EXPECT_EQ(playerRoom(s), s.wormholeRoomA);
     }
     layer.keys = {"d"};
     ASSERT_EQ(runFrame(s, layer), FrameOutcome::Continue);
     layer.calls.clear();
     ASSERT_EQ(runFrame(s, layer), FrameOutcome::Continue);
     EXPECT_EQ(countOf(layer.calls, "play wh.ogg"), 1u);
-    EXPECT_EQ((Room{s.playerRoomX, s.playerRoomY}), s.wormholeRoomB);
+    EXPECT_EQ(playerRoom(s), s.wormholeRoomB);
     EXPECT_EQ(s.playerX, 55);
     EXPECT_EQ(s.playerY, 100);
 }
@@ -169,7 +169,7 @@ struct SunSeeker {
     std::int32_t keepAway = 0;
 
     const char* nextKey() const {
-        if (s.playerRoomX != s.sunRoomX || s.playerRoomY != s.sunRoomY) {
+        if (playerRoom(s) != sunRoom(s)) {
             return steeringKey(sign(s.sunRoomX - s.playerRoomX), sign(s.sunRoomY - s.playerRoomY));
         }
         const std::int32_t targetY = s.sunY + (s.sunY < 100 ? keepAway : -keepAway);

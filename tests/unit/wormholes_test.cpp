@@ -112,7 +112,7 @@ TEST(Wormhole, TouchSquareIncludesItsBoundsAndPicksTheExit) {
             GameState s = levelWithPlayerAt(from, c.x, c.y);
             test::FakeLayer layer;
             checkWormholes(s, layer);
-            const Room reached{s.playerRoomX, s.playerRoomY};
+            const Room reached = playerRoom(s);
             EXPECT_EQ(reached, c.jumps ? to : from);
             EXPECT_EQ(s.playerX, c.exitX);
             EXPECT_EQ(s.playerY, c.jumps ? 100 : c.y);
@@ -130,7 +130,7 @@ TEST(Wormhole, MouthBSeesTheJumpThroughAInTheSameFrame) {
     EXPECT_EQ(layer.calls[0].rfind("circle", 0), 0u);
     EXPECT_EQ(layer.calls[1], "play wh.ogg");
     EXPECT_EQ(layer.calls[2], layer.calls[0]);  // mouth B drawn in its room, same spot
-    EXPECT_EQ((Room{s.playerRoomX, s.playerRoomY}), mouthB);
+    EXPECT_EQ(playerRoom(s), mouthB);
     EXPECT_EQ(s.playerX, 55);
 }
 
@@ -142,7 +142,7 @@ TEST(Wormhole, DeadCentreGoesBackAndForthUntilASideKeyMovesThePlayer) {
         checkWormholes(s, layer);
         EXPECT_EQ(countOf(layer.calls, "play wh.ogg"), 2u);
         EXPECT_EQ(layer.callsStartingWith("circle").size(), 2u);
-        EXPECT_EQ((Room{s.playerRoomX, s.playerRoomY}), mouthA);
+        EXPECT_EQ(playerRoom(s), mouthA);
         EXPECT_EQ(s.playerX, 100);
         EXPECT_EQ(s.playerY, 100);
         s.playerY -= 3;  // up keys do not end it: each jump sets y back to 100
@@ -151,7 +151,7 @@ TEST(Wormhole, DeadCentreGoesBackAndForthUntilASideKeyMovesThePlayer) {
     layer.calls.clear();
     checkWormholes(s, layer);
     EXPECT_EQ(countOf(layer.calls, "play wh.ogg"), 1u);
-    EXPECT_EQ((Room{s.playerRoomX, s.playerRoomY}), mouthB);
+    EXPECT_EQ(playerRoom(s), mouthB);
     EXPECT_EQ(s.playerX, 135);
     EXPECT_EQ(s.playerY, 100);
 }
@@ -161,11 +161,11 @@ TEST(Wormhole, DeadCentreOfBFirstCarriesToAThenRepeats) {
     test::FakeLayer layer;
     checkWormholes(s, layer);
     EXPECT_EQ(countOf(layer.calls, "play wh.ogg"), 1u);
-    EXPECT_EQ((Room{s.playerRoomX, s.playerRoomY}), mouthA);
+    EXPECT_EQ(playerRoom(s), mouthA);
     layer.calls.clear();
     checkWormholes(s, layer);
     EXPECT_EQ(countOf(layer.calls, "play wh.ogg"), 2u);
-    EXPECT_EQ((Room{s.playerRoomX, s.playerRoomY}), mouthA);
+    EXPECT_EQ(playerRoom(s), mouthA);
 }
 
 TEST(Wormhole, ExitPointsNeverCrossAScreenEdge) {
