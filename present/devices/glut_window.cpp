@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <string_view>
 
@@ -108,6 +109,12 @@ GlutWindow* GlutWindow::current_ = nullptr;
 
 GlutWindow::GlutWindow(int& argc, char** argv) {
     XSetIOErrorHandler(endOnDisplayLost);
+    // A write to an X server that has gone away must fail and reach the handler
+    // above, not kill the process with SIGPIPE (seen about once in 60 ends of
+    // the X server). Ignoring it costs nothing elsewhere: the sound server's
+    // library already sends with MSG_NOSIGNAL, and a closed standard error only
+    // loses its text.
+    std::signal(SIGPIPE, SIG_IGN);
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
