@@ -4,10 +4,11 @@
 # test ("test", which builds the package too). Installs nothing when all are there.
 set -euo pipefail
 
-play_packages=(g++ cmake make pkg-config freeglut3-dev libglew-dev libopenal-dev libstb-dev libspeexdsp-dev)
+play_packages=(g++ cmake make pkg-config freeglut3-dev libglew-dev libopenal-dev libstb-dev libspeexdsp-dev
+  libx11-dev)
 package_packages=(debhelper dpkg-dev lintian appstream fakeroot)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick sox libsox-fmt-all
-  libx11-dev libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db
+  libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db
   openbox pulseaudio pulseaudio-utils "${package_packages[@]}")
 
 wanted=("${play_packages[@]}")

@@ -1,10 +1,13 @@
 #include "present/devices/glut_window.h"
 
-#include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <GL/glew.h>
+#include <X11/Xlib.h>  // last: its macros (None, Status, True...) must not reach the headers above
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +28,22 @@ constexpr int windowHeight = 400;
 constexpr auto redrawGap = std::chrono::milliseconds(10);
 constexpr int redrawBurst = 2;
 
+// Exit status when the X server goes away under the game (a logout, a crash of
+// the server): 1, as Xlib's own handler has it.
+constexpr int displayLostStatus = 1;
+
+// Xlib's own handler calls exit() on this thread while the game's thread and
+// the background thread go on: the static destructors and OpenAL Soft's
+// teardown then run under them ("1 device not closed"), racing the threads
+// that still use the sound. _exit ends every thread at once and runs no
+// destructor; closing the process's descriptors stops its sound, at the device
+// or at the sound server.
+[[noreturn]] int endOnDisplayLost(::Display*) {
+    static constexpr char message[] = "quellmarch: the connection to the X server was lost\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(displayLostStatus);
+}
+
 // PC scan codes of a US keyboard, indexed by the key's position in the row strings.
 struct ScanRow {
     std::string_view plain;
@@ -41,10 +60,10 @@ constexpr std::array<ScanRow, 4> scanRows{{
 
 std::uint8_t scanCodeOf(unsigned char character) {
     switch (character) {
-    case 27: return 1;    // Escape
-    case 8: return 14;    // Backspace
-    case 9: return 15;    // Tab
-    case 13: return 28;   // Enter
+    case 27: return 1;   // Escape
+    case 8: return 14;   // Backspace
+    case 9: return 15;   // Tab
+    case 13: return 28;  // Enter
     case ' ': return 57;
     default: break;
     }
@@ -102,6 +121,13 @@ GlutWindow::GlutWindow(const char* programName)
     : programName_(programName != nullptr ? programName : "quellmarch"), pace_(redrawGap, redrawBurst) {
     char* argv[] = {programName_.data(), nullptr};
     int argc = 1;
+    XSetIOErrorHandler(endOnDisplayLost);
+    // A write to an X server that has gone away must fail and reach the handler
+    // above, not kill the process with SIGPIPE (seen about once in 60 ends of
+    // the X server). Ignoring it costs nothing elsewhere: the sound server's
+    // library already sends with MSG_NOSIGNAL, and a closed standard error only
+    // loses its text.
+    std::signal(SIGPIPE, SIG_IGN);
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
@@ -118,8 +144,7 @@ GlutWindow::GlutWindow(const char* programName)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 converter_.texels());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, converter_.texels());
     glEnable(GL_TEXTURE_2D);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 
@@ -191,9 +216,12 @@ void GlutWindow::carryOutRequests() {
         leaving_ = true;
         return;
     }
+    // A close request (the close button, a window manager's Alt+F4) takes the
+    // current window away before its close callback ends the loop: a window
+    // call in between would make freeglut end the process with status 1.
+    if (glutGetWindow() == 0) return;
     if (fullScreenWanted_.exchange(false, std::memory_order_acq_rel)) glutFullScreen();
-    if (pace_.waitBefore(RedrawPace::Clock::now()) == RedrawPace::Clock::duration::zero() &&
-        handover_.take(latest_)) {
+    if (pace_.waitBefore(RedrawPace::Clock::now()) == RedrawPace::Clock::duration::zero() && handover_.take(latest_)) {
         uploadIfChanged();
     }
 }

@@ -109,10 +109,17 @@ def sounding_span(left, right):
     return windows[0] * WINDOW, (windows[-1] + 1) * WINDOW
 
 
+MONO_CUE = "long_22050_mono.ogg"
+STEREO_CUE = "sides_44100_stereo.ogg"
+
+
 def case_mono_cue(args, directory):
+    check_mono_cue(*capture(args, directory, "once", os.path.join(args.fixtures, MONO_CUE)))
+
+
+def check_mono_cue(left, right):
     # 1 s of a 330 Hz tone at 22 050 Hz: after the conversion it must keep its
     # pitch and its length, and a mono sound sits in the centre.
-    left, right = capture(args, directory, "once", os.path.join(args.fixtures, "long_22050_mono.ogg"))
     start, end = sounding_span(left, right)
     seconds = (end - start) / RATE
     check(0.95 <= seconds <= 1.05, f"the cue sounds for {seconds:.3f} s, expected 1 s")
@@ -125,8 +132,11 @@ def case_mono_cue(args, directory):
 
 
 def case_stereo_sides(args, directory):
+    check_stereo_sides(*capture(args, directory, "once", os.path.join(args.fixtures, STEREO_CUE)))
+
+
+def check_stereo_sides(left, right):
     # The fixture's left channel sounds for its first 0.2 s, its right for the next 0.2 s.
-    left, right = capture(args, directory, "once", os.path.join(args.fixtures, "sides_44100_stereo.ogg"))
     start, end = sounding_span(left, right)
     seconds = (end - start) / RATE
     check(0.37 <= seconds <= 0.43, f"the cue sounds for {seconds:.3f} s, expected 0.4 s")

@@ -5,6 +5,7 @@ The expected pictures come from the repository's own font and palette tables
 so a test compares the window with what the page must hold, colour for colour.
 """
 
+import ctypes
 import importlib.util
 import os
 import re
@@ -161,6 +162,50 @@ def page_of(page_data, capture):
 
 # ---------------------------------------------------------------- the X server and the program
 
+PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
+
+
+def _die_with_test(parent):
+    """Runs in a daemon's child before exec: SIGKILL when the test process dies.
+
+    The tests stop their daemons in finally blocks; this covers a test that is
+    itself killed, by a timeout or by hand, so nothing outlives it."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    if os.getppid() != parent:  # the test died before the request took hold
+        os._exit(1)
+
+
+def dies_with_test():
+    """A Popen preexec_fn: the child is killed when the test process dies, even while frozen."""
+    parent = os.getpid()
+    return lambda: _die_with_test(parent)
+
+
+def daemon_options():
+    """Popen options for a daemon: a process group of its own, dying with the test."""
+    return dict(start_new_session=True, preexec_fn=dies_with_test())
+
+
+def stop_daemon(process, grace=5):
+    """SIGTERM to the daemon's process group, SIGKILL if it has not ended within grace seconds."""
+    if process.poll() is None:
+        _signal_group(process, signal.SIGTERM)
+        try:
+            process.wait(timeout=grace)
+            return
+        except subprocess.TimeoutExpired:
+            _signal_group(process, signal.SIGKILL)
+    process.wait()
+
+
+def _signal_group(process, number):
+    try:
+        os.killpg(process.pid, number)
+    except ProcessLookupError:
+        pass
+
+
 class XServer:
     """A private Xvfb on a display number that it picks itself, so tests never collide."""
 
@@ -169,27 +214,82 @@ class XServer:
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **daemon_options())
         os.close(write_end)
         with os.fdopen(read_end) as reader:
             number = reader.readline().strip()
-        check(number.isdigit(), "Xvfb did not report its display")
+        if not number.isdigit():
+            self.stop()
+            raise Failure("Xvfb did not report its display")
         self.display = ":" + number
         return self
 
+    def stop(self):
+        """Ends the X server; a test may call it early, as a desktop that logs out does."""
+        stop_daemon(self.process, grace=10)
+
     def __exit__(self, *exc):
-        self.process.terminate()
+        self.stop()
+
+
+class WindowManager:
+    """openbox on a private X server with Debian's stock configuration, as a player's desktop has it."""
+
+    def __init__(self, xserver, directory):
+        self.x = xserver
+        self.home = os.path.join(directory, "openbox-home")
+        os.makedirs(self.home, exist_ok=True)
+        self.log = os.path.join(self.home, "openbox.log")
+
+    def __enter__(self):
+        # Its own HOME and config folder: a user's openbox configuration must not change the test.
+        env = {name: value for name, value in os.environ.items()
+               if not name.startswith(("XDG_", "DBUS_")) and name not in ("HOME", "SESSION_MANAGER")}
+        env.update(DISPLAY=self.x.display, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_CACHE_HOME=os.path.join(self.home, "cache"))
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=log, stderr=log, **daemon_options())
         try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+            self._wait_until_managing(env)
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def _wait_until_managing(self, env, timeout=15):
+        """Waits for the window manager's check window, which openbox sets once it manages the screen."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            check(self.process.poll() is None, f"openbox ended at start-up: {self.process.returncode}; "
+                                               f"{self.output()[-300:]!r}")
+            root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                  capture_output=True, text=True, timeout=10).stdout
+            found = re.search(r"window id # (0x[0-9a-f]+)", root)
+            if found:
+                name = subprocess.run(["xprop", "-id", found.group(1), "_NET_WM_NAME"], env=env,
+                                      capture_output=True, text=True, timeout=10).stdout
+                if '"Openbox"' in name:
+                    return
+            time.sleep(0.05)
+        raise Failure("openbox never took over the screen")
+
+    def output(self):
+        with open(self.log, "rb") as log:
+            return log.read()
+
+    def stop(self):
+        stop_daemon(self.process)
+
+    def __exit__(self, *exc):
+        self.stop()
 
 
 class Game:
     """The real program in a scratch directory beside copies of the game's sounds."""
 
-    def __init__(self, xserver, program, repo, page_data, send_close):
+    def __init__(self, xserver, program, repo, page_data, send_close, environment=None):
+        """environment: the program's environment without DISPLAY; by default OpenAL Soft's silent null device."""
         self.x, self.page_data, self.send_close_program = xserver, page_data, send_close
         self.directory = tempfile.mkdtemp(prefix="quellmarch-e2e-")
         sounds = os.path.join(repo, "sounds")
@@ -197,10 +297,11 @@ class Game:
             for name in os.listdir(sounds):
                 if name.endswith(".ogg"):
                     shutil.copy(os.path.join(sounds, name), self.directory)
-        self.env = dict(os.environ, DISPLAY=xserver.display, ALSOFT_DRIVERS="null")
+        base = dict(os.environ, ALSOFT_DRIVERS="null") if environment is None else environment
+        self.env = dict(base, DISPLAY=xserver.display)
         self.stdout = open(os.path.join(self.directory, "stdout"), "wb")
         self.stderr = open(os.path.join(self.directory, "stderr"), "wb")
-        self.process = subprocess.Popen([program], cwd=self.directory, env=self.env,
+        self.process = subprocess.Popen([program], cwd=self.directory, env=self.env, preexec_fn=dies_with_test(),
                                         stdin=subprocess.DEVNULL, stdout=self.stdout, stderr=self.stderr)
         self.stopped = False
         self.window = self._find_window()

@@ -156,10 +156,17 @@ def case_first_frame(game, data):
 def case_steering(game, data):
     page = reach_play(game, data)
     check(cross_centre(page) == START, f"the cross starts at {cross_centre(page)}")
+    steer_right(game, data, page)
+    end_by_close_button(game)
+
+
+def steer_right(game, data, page, steps=5):
+    """Presses d steps times on the frozen program, which shows this page: the cross goes straight right."""
+    start = cross_centre(page)
     if MAGENTA in page:
         raise WormholeStart()
-    game.keys("d", "d", "d", "d", "d")
-    wanted = (START[0] + 5, START[1])
+    game.keys(*["d"] * steps)
+    wanted = (start[0] + steps, start[1])
     seen = []
     for _ in range(MAX_SLICES):
         game.run_slice(SLICE_SECONDS)
@@ -172,11 +179,10 @@ def case_steering(game, data):
         if centre == wanted:
             break
     check(seen and seen[-1] == wanted, f"the cross went {seen}, never to {wanted}")
-    check(all(y == START[1] and START[0] <= x <= wanted[0] for x, y in seen), f"the cross went {seen}")
+    check(all(y == start[1] and start[0] <= x <= wanted[0] for x, y in seen), f"the cross went {seen}")
     check_cross_box(page, wanted)
     rows = readout_rows(data, page)
     check(rows[0].startswith("TIME LEFT: "), f"row 1 reads {rows[0]!r}")
-    end_by_close_button(game)
 
 
 def case_caps_lock(game, data):

@@ -1,0 +1,165 @@
+"""A private PulseAudio for a test, and a recording of what reaches its speakers.
+
+The server runs as the test's own user with nothing but its native socket and a
+null sink named "out"; every folder it uses, its socket and its cookie lie under
+the test's temporary folder. Clients get an environment that names this socket
+and forbids autospawn, so no test ever reaches, or starts, a server it did not
+start itself.
+"""
+
+import array
+import os
+import subprocess
+import sys
+import time
+
+from window_harness import Failure, check, daemon_options, stop_daemon
+
+RATE = 44100
+SINK = "out"
+
+# Whatever in the test's own environment could name another server, session or config.
+FOREIGN_PREFIXES = ("PULSE_", "ALSOFT_", "XDG_", "DBUS_", "PIPEWIRE_")
+FOREIGN_NAMES = ("DISPLAY", "HOME", "SESSION_MANAGER")
+
+
+class PulseServer:
+    """pulseaudio --daemonize=no with only module-native-protocol-unix and module-null-sink."""
+
+    def __init__(self, directory):
+        self.home = os.path.join(directory, "pulse-home")
+        self.runtime = os.path.join(self.home, "runtime")
+        self.config = os.path.join(self.home, "config")
+        for folder in (self.home, self.runtime, self.config):
+            os.makedirs(folder, exist_ok=True)
+            os.chmod(folder, 0o700)  # PulseAudio refuses a runtime folder that others may enter
+        self.client_config = os.path.join(self.home, "client.conf")
+        with open(self.client_config, "w") as config:
+            config.write("autospawn = no\n")
+        self.socket = os.path.join(self.runtime, "pulse", "native")
+        self.log = os.path.join(self.home, "pulseaudio.log")
+        self.process = None
+
+    def _own_environment(self):
+        env = {name: value for name, value in os.environ.items()
+               if not name.startswith(FOREIGN_PREFIXES) and name not in FOREIGN_NAMES}
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=self.config,
+                   PULSE_STATE_PATH=os.path.join(self.home, "state"), PULSE_CLIENTCONFIG=self.client_config,
+                   # A bus that does not exist: the server neither registers on a
+                   # session bus nor autolaunches one.
+                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.home, "no-bus"))
+        return env
+
+    def client_environment(self):
+        """An environment whose sound reaches this server only, through OpenAL Soft's pulse backend."""
+        env = self._own_environment()
+        env.update(PULSE_SERVER="unix:" + self.socket, PULSE_COOKIE=os.path.join(self.config, "pulse", "cookie"),
+                   ALSOFT_DRIVERS="pulse")
+        return env
+
+    def start(self, timeout=15):
+        check(self.process is None or self.process.poll() is not None, "the sound server is already running")
+        with open(self.log, "ab") as log:
+            self.process = subprocess.Popen(
+                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n",
+                 "-L", "module-native-protocol-unix", "-L", f"module-null-sink sink_name={SINK}",
+                 "--log-target=stderr"],
+                env=self._own_environment(), stdin=subprocess.DEVNULL, stdout=log, stderr=log, **daemon_options())
+        try:
+            self._wait_until_answering(timeout)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _wait_until_answering(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            check(self.process.poll() is None,
+                  f"pulseaudio ended at start-up: {self.process.returncode}; {self.output()[-400:]!r}")
+            info = self.pactl("info", check_status=False)
+            if f"Default Sink: {SINK}" in info:
+                return
+            time.sleep(0.05)
+        raise Failure("pulseaudio never answered")
+
+    def pactl(self, *arguments, check_status=True):
+        result = subprocess.run(["pactl", *arguments], env=self.client_environment(), capture_output=True,
+                                text=True, timeout=10)
+        if check_status:
+            check(result.returncode == 0, f"pactl {' '.join(arguments)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def sink_inputs(self):
+        """The playback streams on the server, one line each: the game's OpenAL Soft device is one."""
+        return self.pactl("list", "sink-inputs", "short").splitlines()
+
+    def kill(self, number):
+        """Ends the server with a signal, as a crash (SIGKILL) or an orderly restart (SIGTERM) does."""
+        self.process.send_signal(number)
+        self.process.wait(timeout=10)
+
+    def stop(self):
+        if self.process is not None:
+            stop_daemon(self.process)
+
+    def output(self):
+        with open(self.log, "rb") as log:
+            return log.read()
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class MonitorRecording:
+    """parecord of the null sink's monitor: the mix that the server would play, as 16-bit stereo."""
+
+    def __init__(self, server, path):
+        self.server, self.path = server, path
+
+    def __enter__(self):
+        self.log = open(self.path + ".log", "wb")
+        # The monitor's default latency of seconds drops the first ~150 ms after
+        # the idle sink wakes up, which is the start of a cue; 10 ms keeps it.
+        self.process = subprocess.Popen(
+            ["parecord", "--raw", "--latency-msec=10", "--format=s16le", f"--rate={RATE}", "--channels=2",
+             "-d", f"{SINK}.monitor", self.path],
+            env=self.server.client_environment(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=self.log, **daemon_options())
+        try:
+            self._wait_until_recording()
+        except BaseException:
+            stop_daemon(self.process)
+            self.log.close()
+            raise
+        return self
+
+    def _wait_until_recording(self, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                self.log.close()
+                with open(self.log.name, "rb") as log:
+                    raise Failure(f"parecord ended: {log.read()[:300]!r}")
+            if self.server.pactl("list", "source-outputs", "short").strip():
+                return
+            time.sleep(0.05)
+        raise Failure("parecord never connected")
+
+    def __exit__(self, *exc):
+        # The idle sink hands its monitor the tail of a cue a moment after it ends.
+        time.sleep(0.5)
+        stop_daemon(self.process)  # parecord ends its file cleanly on SIGTERM
+        self.log.close()
+
+    def channels(self):
+        """The recorded left and right samples."""
+        samples = array.array("h")
+        with open(self.path, "rb") as raw:
+            samples.frombytes(raw.read())
+        if sys.byteorder != "little":
+            samples.byteswap()
+        return samples[0::2], samples[1::2]
