@@ -1,8 +1,8 @@
 #include "present/devices/glut_window.h"
 
+#include <GL/glew.h>  // first: it refuses to follow gl.h, which freeglut.h brings
 #include <GL/freeglut.h>
-#include <GL/glew.h>
-#include <X11/Xlib.h>  // last: its macros (None, Status, True...) must not reach the headers above
+#include <X11/Xlib.h>  // after the GL headers: its macros (None, Status, True...) must not reach them
 #include <unistd.h>
 
 #include <array>
