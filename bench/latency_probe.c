@@ -105,6 +105,15 @@ static int report(const char* what, int met) {
     return met;
 }
 
+/* A run that could not finish: 3 when the cross has left the start (the sun
+ * took the player, or a wormhole mouth carried it off), so that the caller
+ * starts the game again; 2 for anything else. */
+static int unfinishedRun(Game* game) {
+    if (crossInPlay(game)) return 2;
+    fprintf(stderr, "latency probe: the cross is gone (the sun took the player?); run again\n");
+    return 3;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: %s PID [KEYS]\n", argv[0]);
@@ -131,7 +140,7 @@ int main(int argc, char** argv) {
      * that a change of load during the run falls on both sides alike. */
     const double bareBefore = bareFramesPerSecondBeside(&game, bareSeconds);
     PlayFigures still;
-    if (!measureStillPlay(&game, stillSeconds, &still)) return 2;
+    if (!measureStillPlay(&game, stillSeconds, &still)) return unfinishedRun(&game);
     if (still.otherChanges > sunChaseChanges) {
         fprintf(stderr, "latency probe: the window changed %d times beside the countdown: the sun came; run again\n",
                 still.otherChanges);
@@ -155,12 +164,9 @@ int main(int argc, char** argv) {
            latency.count, keys - latency.count, latency.p50, latency.p90, latency.max, latency.min);
 
     if (latency.count < keys * 9 / 10) {
-        if (!crossInPlay(&game)) {
-            fprintf(stderr, "latency probe: the cross is gone (the sun took the player?); run again\n");
-            return 3;
-        }
-        fprintf(stderr, "latency probe: more than a tenth of the keys never showed\n");
-        return 2;
+        const int status = unfinishedRun(&game);
+        if (status == 2) fprintf(stderr, "latency probe: more than a tenth of the keys never showed\n");
+        return status;
     }
 
     const double baseline = baselines[0].p50; /* the window's own way of drawing */

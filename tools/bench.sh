@@ -52,7 +52,8 @@ fi
 
 # One run of the probe against a fresh game in a scratch folder with the
 # sounds, on the null sound device. A level that starts the player on a
-# wormhole mouth leaves no cross to watch (status 3): the game starts again.
+# wormhole mouth, or a sun that finds the player during the run, leaves no
+# cross to watch (status 3): the game starts again.
 probe_once() {
   local attempt status game
   for attempt in 1 2 3 4; do
@@ -65,7 +66,7 @@ probe_once() {
     kill "$game" 2>/dev/null || true
     wait "$game" 2>/dev/null || true
     [ "$status" -ne 3 ] && return "$status"
-    echo "(the player started on a wormhole mouth: starting again)"
+    echo "(no cross to watch: starting again)"
   done
   return 3
 }
