@@ -117,11 +117,11 @@ def main():
         try:
             with server:
                 CASES[args.case](args, server, directory)
-        except (Failure, sound_tests.Failure) as failure:
-            print(f"FAIL {args.case}: {failure}")
+        except Failure as failure:
+            print(f"{args.case}: FAILED: {failure}")
             print(f"pulseaudio said: {server.output()[-600:]!r}")
             return 1
-    print(f"ok {args.case}")
+    print(f"{args.case}: passed")
     return 0
 
 

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import zlib
 
-from window_harness import Failure, Game, PageData, XServer, check
+from window_harness import Failure, Game, PageData, XServer, check, run_case
 from window_tests import end_by_close_button, reach_pause, reach_title
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -378,13 +378,7 @@ def main():
     parser.add_argument("--send-close", required=True)
     args = parser.parse_args()
     args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        print(f"{args.case}: FAILED: {failure}")
-        return 1
-    print(f"{args.case}: passed")
-    return 0
+    return run_case(args.case, lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-from window_harness import Failure, PageData, XServer, check
+from window_harness import Failure, PageData, XServer, check, run_case
 from window_tests import end_by_close_button, reach_pause
 from install_tests import ICON_SIZES, SOUNDS, InstalledGame, Scratch
 
@@ -350,13 +350,7 @@ def main():
     parser.add_argument("--send-close", required=True)
     args = parser.parse_args()
     args.repo = os.path.realpath(args.repo)
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        print(f"{args.case}: FAILED: {failure}")
-        return 1
-    print(f"{args.case}: passed")
-    return 0
+    return run_case(args.case, lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":

@@ -21,13 +21,7 @@ WINDOW = 441                 # 10 ms
 SOUNDING = 1000.0            # RMS of a 10 ms window that holds a cue, on a 16-bit scale
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
+from window_harness import check, run_case
 
 
 def quiet_environment(**settings):
@@ -179,13 +173,7 @@ def main():
     parser.add_argument("--fixtures", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="qm_sound_") as directory:
-        try:
-            CASES[args.case](args, directory)
-        except Failure as failure:
-            print(f"FAIL {args.case}: {failure}")
-            return 1
-    print(f"ok {args.case}")
-    return 0
+        return run_case(args.case, lambda: CASES[args.case](args, directory))
 
 
 if __name__ == "__main__":

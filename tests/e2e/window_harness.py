@@ -31,6 +31,17 @@ def check(condition, message):
         raise Failure(message)
 
 
+def run_case(name, action):
+    """Runs one case of a test script: 0 when it passes, 1 with the failure printed."""
+    try:
+        action()
+    except Failure as failure:
+        print(f"{name}: FAILED: {failure}")
+        return 1
+    print(f"{name}: passed")
+    return 0
+
+
 # ---------------------------------------------------------------- the page model
 
 def _font_palette_script(repo):
