@@ -36,6 +36,16 @@ void pageClearAndCopy(benchmark::State& state) {
     }
 }
 
+// The star field of a crossing frame reads the clock before each of its 1024
+// draws, as the game's random numbers require: those reads, not the page, are
+// that frame's floor, and they cost what the machine's clock costs.
+void clockReadsOfAStarField(benchmark::State& state) {
+    SystemHost& host = sharedRig().host;
+    for (auto _ : state) {
+        for (int draw = 0; draw < 1024; ++draw) benchmark::DoNotOptimize(host.elapsedMs());
+    }
+}
+
 }  // namespace
 
 FrameRig& sharedRig() {
@@ -46,6 +56,7 @@ FrameRig& sharedRig() {
 void registerFrameBenchmarks() {
     withMinimum(benchmark::RegisterBenchmark("baseline/page_clear_and_copy", pageClearAndCopy));
     withMinimum(benchmark::RegisterBenchmark("frame/normal", frame, normalFrameScene));
+    withMinimum(benchmark::RegisterBenchmark("baseline/1024_clock_reads", clockReadsOfAStarField));
     withMinimum(benchmark::RegisterBenchmark("frame/crossing", frame, crossingFrameScene));
 }
 

@@ -14,7 +14,7 @@ namespace {
 std::vector<qm::bench::Comparison> comparisons(const std::vector<std::string>& cues) {
     std::vector<qm::bench::Comparison> list{
         {"frame/normal", "baseline/page_clear_and_copy", 3.0},
-        {"frame/crossing", "baseline/page_clear_and_copy", 3.0},
+        {"frame/crossing", "baseline/1024_clock_reads", 3.0},
         {"poll/window", "baseline/1000_sched_yield", 1.1},
         {"poll/1000_pollKey", "baseline/1000_sched_yield", 1.1},
     };
