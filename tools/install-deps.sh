@@ -9,7 +9,8 @@ play_packages=(g++ cmake make pkg-config freeglut3-dev libglew-dev libopenal-dev
 package_packages=(debhelper dpkg-dev lintian appstream fakeroot)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick sox libsox-fmt-all
   libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db
-  openbox pulseaudio pulseaudio-utils "${package_packages[@]}")
+  openbox pulseaudio pulseaudio-utils mutter weston xwayland dbus-daemon pipewire pipewire-pulse wireplumber
+  diffoscope-minimal faketime locales autopkgtest "${package_packages[@]}")
 
 wanted=("${play_packages[@]}")
 case ${1:-play} in
