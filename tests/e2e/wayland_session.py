@@ -65,6 +65,7 @@ class Compositor:
     name = None            # the program, as ps shows it
     wm_name = None         # the name on its window manager's check window
     display_line = None    # the pattern of the log line that names XWayland's display
+    focuses_windows = True  # whether it gives the X focus to the window it shows
 
     def __init__(self, directory, bus):
         self.home = private_folder(directory, f"{self.name}-home")
@@ -166,6 +167,7 @@ class Weston(Compositor):
     name = "weston"
     wm_name = "Weston WM"
     display_line = rb"xserver listening on display (:\d+)"
+    focuses_windows = False  # headless, its seat has no keyboard to focus
 
     def command(self):
         return ["weston", "--backend=headless-backend.so", f"--width={SCREEN_WIDTH}", f"--height={SCREEN_HEIGHT}",
