@@ -27,16 +27,21 @@ NULL_SINK = """context.objects = [
 ]
 """
 
-# The recording asks for 10 ms, which PulseAudio keeps; PipeWire without
-# real-time scheduling then drops buffers on a busy machine, each drop a click
-# that the analysis hears. 1024 frames at 48 kHz, PipeWire's own default
-# quantum, is the least that the PulseAudio interface grants here.
-PULSE_LATENCY = """pulse.properties = {
-    pulse.min.req = 1024/48000
-    pulse.min.frag = 1024/48000
-    pulse.min.quantum = 1024/48000
+# Buffers of 2048 frames at 48 kHz, 43 ms, whatever a client asks for. The
+# game's stream asks for 512 and the recording for 10 ms, which PulseAudio
+# pads out; PipeWire grants them, and without real-time scheduling on a busy
+# machine it then misses cycles, each a gap in the recording that the analysis
+# hears as a change of pitch.
+QUANTUM = 2048
+LARGER_BUFFERS = {
+    "pipewire.conf.d/quantum.conf": f"context.properties = {{ default.clock.min-quantum = {QUANTUM} }}\n",
+    "pipewire-pulse.conf.d/quantum.conf": f"""pulse.properties = {{
+    pulse.min.req = {QUANTUM}/48000
+    pulse.min.frag = {QUANTUM}/48000
+    pulse.min.quantum = {QUANTUM}/48000
+}}
+""",
 }
-"""
 
 
 class PipeWireServer:
@@ -46,8 +51,7 @@ class PipeWireServer:
         self.home = private_folder(directory, "pipewire-home")
         self.runtime = private_folder(self.home, "runtime")
         self.bus = SessionBus(os.path.join(self.home, "bus"))
-        for name, text in (("pipewire.conf.d/null-sink.conf", NULL_SINK % SINK),
-                           ("pipewire-pulse.conf.d/latency.conf", PULSE_LATENCY)):
+        for name, text in [("pipewire.conf.d/null-sink.conf", NULL_SINK % SINK), *LARGER_BUFFERS.items()]:
             path = os.path.join(self.home, "config", "pipewire", name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as config:
