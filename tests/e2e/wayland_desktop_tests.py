@@ -73,7 +73,7 @@ class WaylandDesktop:
         self.stack.close()
 
     def start_game(self, arguments, data):
-        env = self.pulse.client_environment() if self.pulse else dict(os.environ, ALSOFT_DRIVERS="null")
+        env = self.pulse.client_environment() if self.pulse else dict(self.x.env, ALSOFT_DRIVERS="null")
         env.update(self.x.client_environment())
         env.pop("DISPLAY")  # the harness sets it from the display it is given
         game_type = Game if self.x.focuses_windows else UnfocusedGame
