@@ -2,11 +2,12 @@
 """Tests of the installed game: its files, its launcher and what the desktop reads.
 
 Usage: install_tests.py CASE --repo REPOSITORY --build BUILD --cmake CMAKE --send-close SEND_CLOSE
+       install_tests.py --list-cases
 CASE is one of the names in CASES below. Each case that installs runs
 `cmake --install BUILD --prefix` into a temporary prefix of its own.
 """
 
-import argparse
+import ctypes
 import fcntl
 import os
 import re
@@ -15,10 +16,11 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
-from window_harness import Failure, Game, PageData, XServer, check, run_case
-from window_tests import end_by_close_button, reach_pause, reach_title
+from harness import Failure, XServer, check, main
+from window_harness import Game, PageData, end_by_close_button, reach_pause, reach_title
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import make_icon  # noqa: E402  (the repository's icon script, found through the path above)
@@ -28,6 +30,8 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 LAUNCHER = "bin/quellmarch"
 GAME = "libexec/quellmarch/quellmarch"
 DATA = "share/quellmarch"
+MANUAL_PAGE = "share/man/man6/quellmarch.6"
+BUILD_LAUNCHER = "quellmarch-launcher"  # in the build folder: the built game, with the sounds of the tree
 NOBODY = "65534"  # nobody and nogroup on Debian
 NO_SOUND_MESSAGE = re.compile(rb"quellmarch: cannot enter (/[^\n]*); playing without sound\n")
 # What the launcher says, in one line, when the game cannot start its sound.
@@ -39,7 +43,7 @@ STATUS_MESSAGES = {
 
 def installed_files():
     """Every file that an install puts in place, relative to the prefix."""
-    files = {LAUNCHER, GAME, "share/applications/quellmarch.desktop", "share/man/man6/quellmarch.6",
+    files = {LAUNCHER, GAME, "share/applications/quellmarch.desktop", MANUAL_PAGE,
              "share/metainfo/org.example.quellmarch.metainfo.xml"}
     files |= {f"{DATA}/{name}" for name in SOUNDS}
     files |= {f"share/icons/hicolor/{n}x{n}/apps/quellmarch.png" for n in ICON_SIZES}
@@ -93,23 +97,39 @@ class Scratch:
 
 # ---------------------------------------------------------------- running the launcher
 
-class InstalledGame(Game):
-    """The installed launcher, started by a command from a folder without sounds."""
+# The signals that a background start ignores, and so the launcher must hand
+# the game as it got them itself.
+BACKGROUND_IGNORED = (signal.SIGINT, signal.SIGQUIT)
 
-    def __init__(self, xserver, command, page_data, send_close, path_entry):
-        self.x, self.page_data, self.send_close_program = xserver, page_data, send_close
+
+def started_with(ignored):
+    """A Popen preexec_fn: SIGINT and SIGQUIT at their defaults, as a terminal gives them, but those in ignored."""
+    def reset():
+        for number in BACKGROUND_IGNORED:
+            signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+    return reset
+
+
+def ignored_signals(pid):
+    """Which of SIGINT and SIGQUIT the process ignores."""
+    with open(f"/proc/{pid}/status") as f:
+        mask = int(re.search(r"^SigIgn:\s*([0-9a-f]+)$", f.read(), re.M).group(1), 16)
+    return {number for number in BACKGROUND_IGNORED if mask & (1 << (number - 1))}
+
+
+class InstalledGame(Game):
+    """The installed launcher, started by a command from a folder without sounds.
+
+    ignored: the signals among SIGINT and SIGQUIT that the launcher's caller ignores."""
+
+    def __init__(self, xserver, command, page_data, send_close, path_entry, ignored=()):
         self.directory = tempfile.mkdtemp(prefix="quellmarch-elsewhere-")
         os.chmod(self.directory, 0o755)
-        self.env = dict(os.environ, DISPLAY=xserver.display, ALSOFT_DRIVERS="null",
-                        PATH=path_entry + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
+        env = dict(os.environ, DISPLAY=xserver.display, ALSOFT_DRIVERS="null",
+                   PATH=path_entry + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
         if os.geteuid() == 0:
-            self.env["HOME"] = self.directory  # a home that nobody, too, may read
-        self.stdout = open(os.path.join(self.directory, "stdout"), "wb")
-        self.stderr = open(os.path.join(self.directory, "stderr"), "wb")
-        self.process = subprocess.Popen(command, cwd=self.directory, env=self.env, stdin=subprocess.DEVNULL,
-                                        stdout=self.stdout, stderr=self.stderr)
-        self.stopped = False
-        self.window = self._find_window()
+            env["HOME"] = self.directory  # a home that nobody, too, may read
+        self.launch(xserver, command, page_data, send_close, env, preexec_fn=started_with(ignored))
 
     def game_pid(self):
         """The game's process: the launcher's one child, as it waits to explain the game's status."""
@@ -285,6 +305,78 @@ def case_signals(args):
                     game.end()
 
 
+def launcher_and_game(xserver, prefix, data, args, ignored=()):
+    return InstalledGame(xserver, [os.path.join(prefix, LAUNCHER)], data, os.path.abspath(args.send_close),
+                         "/nonexistent", ignored)
+
+
+def case_signal_dispositions(args):
+    """The game starts with SIGINT and SIGQUIT as the launcher's caller left them, and a SIGINT
+    to the game alone ends it: the launcher then reports 128 + 2, as a shell does."""
+    with Scratch() as prefix:
+        install(args, prefix)
+        data = PageData(args.repo)
+        for ignored in ((), (signal.SIGQUIT,), (signal.SIGINT, signal.SIGQUIT)):
+            names = [number.name for number in ignored] or ["nothing"]
+            with XServer() as xserver, launcher_and_game(xserver, prefix, data, args, ignored) as game:
+                reach_title(game, data)
+                seen = ignored_signals(game.game_pid())
+                check(seen == set(ignored), f"the caller ignores {names}; the game ignores "
+                      f"{sorted(number.name for number in seen) or 'nothing'}")
+                if signal.SIGINT in ignored:
+                    end_by_close_button(game)
+                    continue
+                game_pid = game.game_pid()
+                os.kill(game_pid, signal.SIGINT)
+                status, _ = game.wait_exit(timeout=10)
+                check(status == 128 + signal.SIGINT, f"the caller ignores {names}: after a SIGINT to the game, "
+                      f"the launcher ended with {status}, not {128 + signal.SIGINT}")
+                check(not os.path.exists(f"/proc/{game_pid}"), "the game still runs")
+            print(f"caller ignores {names}: the game ignores the same; passed")
+
+
+PR_SET_CHILD_SUBREAPER = 36  # from <linux/prctl.h>
+
+
+def case_launcher_killed(args):
+    """The launcher killed outright (SIGKILL) leaves the game running with default SIGINT and
+    SIGQUIT: a SIGINT still ends it, as Ctrl+C would."""
+    # The orphaned game becomes this test's child, so its end can be awaited and read.
+    check(ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1) == 0, "prctl failed")
+    with Scratch() as prefix:
+        install(args, prefix)
+        data = PageData(args.repo)
+        with XServer() as xserver, launcher_and_game(xserver, prefix, data, args) as game:
+            reach_title(game, data)
+            game_pid = game.game_pid()
+            try:
+                os.kill(game.process.pid, signal.SIGKILL)
+                game.wait_exit(timeout=10)
+                time.sleep(0.3)  # the game plays on without its launcher
+                check(os.waitpid(game_pid, os.WNOHANG) == (0, 0), "the game ended with its launcher")
+                check(ignored_signals(game_pid) == set(), f"the orphaned game ignores {ignored_signals(game_pid)}")
+                os.kill(game_pid, signal.SIGINT)
+                deadline = time.monotonic() + 10
+                while (ended := os.waitpid(game_pid, os.WNOHANG)) == (0, 0):
+                    check(time.monotonic() < deadline, "the game still runs 10 s after a SIGINT")
+                    time.sleep(0.02)
+                check(os.WIFSIGNALED(ended[1]) and os.WTERMSIG(ended[1]) == signal.SIGINT,
+                      f"the game ended with wait status {ended[1]:#x}, not by SIGINT")
+            finally:
+                try:
+                    os.kill(game_pid, signal.SIGKILL)
+                    os.waitpid(game_pid, 0)
+                except (ChildProcessError, ProcessLookupError):
+                    pass
+
+
+def case_build_tree_launcher(args):
+    """The launcher that the build writes beside the game (tools/play.sh runs it) starts the built
+    game in the tree's sounds folder."""
+    play_and_close(args, [os.path.join(args.build, BUILD_LAUNCHER)], "/nonexistent",
+                   os.path.join(args.repo, "sounds"), os.path.join(args.build, "quellmarch"))
+
+
 def case_desktop_entry(args):
     path = os.path.join(args.repo, "dist", "quellmarch.desktop")
     result = subprocess.run(["desktop-file-validate", path], capture_output=True, timeout=30)
@@ -301,8 +393,15 @@ def case_desktop_entry(args):
     check("Game" in categories and "ActionGame" in categories, f"Categories: {entries.get('Categories')!r}")
 
 
-def case_manual_page(args):
-    page = os.path.join(args.repo, "dist", "quellmarch.6")
+def manual_page_for(repo, sound_folder, game):
+    """The manual page as an install must write it: the page with the folders of that install."""
+    with open(os.path.join(repo, "dist", "quellmarch.6.in"), encoding="utf-8") as f:
+        text = f.read()
+    return text.replace("@QM_MANUAL_SOUND_DIR@", sound_folder).replace("@QM_MANUAL_GAME@", game).encode()
+
+
+def check_manual_page(page):
+    """groff and man find nothing to warn of, and the page says what a player looks for."""
     groff = subprocess.run(["groff", "-z", "-ww", "-man", page], capture_output=True, timeout=30)
     output = (groff.stdout + groff.stderr).decode(errors="replace")
     check(groff.returncode == 0 and output == "", f"groff -ww: status {groff.returncode}: {output}")
@@ -312,9 +411,24 @@ def case_manual_page(args):
     check(man.returncode == 0 and warnings == "", f"man --warnings: status {man.returncode}: {warnings}")
     text = " ".join(man.stdout.decode(errors="replace").split())
     for needed in ("NAME quellmarch", "EXIT STATUS", "Alt+F4", "Closing the window", "current directory",
-                   "Press any key to start game", "“? ”", *SOUNDS, "0 The game ended", "111 No audio output",
-                   "222 No audio context", "w x a d", "q e z c", "Enter"):
+                   "Press any key to start game", "“? ”", *SOUNDS, "0 The game ended",
+                   "111 No audio output", "222 No audio context", "w x a d", "q e z c", "Enter"):
         check(needed in text, f"the manual page does not say {needed!r}")
+    return text
+
+
+def case_manual_page(args):
+    """The installed page names the folders of that very install, and reads cleanly."""
+    with Scratch() as prefix:
+        install(args, prefix)
+        page = os.path.join(prefix, MANUAL_PAGE)
+        with open(page, "rb") as f:
+            written = f.read()
+        wanted = manual_page_for(args.repo, os.path.join(prefix, DATA), os.path.join(prefix, GAME))
+        check(written == wanted, "the installed manual page is not dist/quellmarch.6.in with this install's folders")
+        text = check_manual_page(page)
+        for folder in (os.path.join(prefix, DATA), os.path.join(prefix, GAME)):
+            check(folder in text, f"the manual page does not name {folder}")
 
 
 def read_png(path):
@@ -363,23 +477,26 @@ CASES = {
     "missing_data": case_missing_data,
     "exit_status": case_exit_status,
     "signals": case_signals,
+    "signal_dispositions": case_signal_dispositions,
+    "launcher_killed": case_launcher_killed,
+    "build_tree_launcher": case_build_tree_launcher,
     "desktop_entry": case_desktop_entry,
     "manual_page": case_manual_page,
     "icons": case_icons,
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
+def run(args):
+    args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
+    CASES[args.case](args)
+
+
+def options(parser):
     parser.add_argument("--repo", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--send-close", required=True)
-    args = parser.parse_args()
-    args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
-    return run_case(args.case, lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run, options))
