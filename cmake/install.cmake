@@ -49,7 +49,8 @@ qm_path_from_bindir(QM_DATA_FROM_BIN "${QM_DATA_DIR}" "${QM_DATA_FULL_DIR}")
 
 # Writes a launcher that finds the game and its sounds at these paths from its own folder.
 function(qm_configure_launcher output QM_GAME_FROM_BIN QM_DATA_FROM_BIN)
-  configure_file(${CMAKE_SOURCE_DIR}/tools/launcher/quellmarch.in ${output} @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/tools/launcher/quellmarch.in ${output} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()
 qm_configure_launcher(${CMAKE_BINARY_DIR}/launcher/quellmarch "${QM_GAME_FROM_BIN}" "${QM_DATA_FROM_BIN}")
 # The one that tools/play.sh runs: the built game beside it, the sounds of the tree.
@@ -80,15 +81,19 @@ install(CODE "
   set(QM_MANUAL_SOUND_DIR \"${QM_DATA_DIR}\")
   set(QM_MANUAL_GAME \"${QM_GAME_DIR}/quellmarch\")
   set(QM_MANUAL_DESTINATION \"${CMAKE_INSTALL_MANDIR}/man6\")")
-install(CODE [[
+install(CODE [=[
   foreach(path QM_MANUAL_SOUND_DIR QM_MANUAL_GAME QM_MANUAL_DESTINATION)
     if(NOT IS_ABSOLUTE "${${path}}")
       set(${path} "${CMAKE_INSTALL_PREFIX}/${${path}}")
     endif()
+  endforeach()
+  # In roff a bare - is a hyphen, which man may print as another character.
+  foreach(path QM_MANUAL_SOUND_DIR QM_MANUAL_GAME)
+    string(REPLACE "-" [[\-]] ${path} "${${path}}")
   endforeach()
   # One page per destination: installs into several prefixes may run at once.
   string(MD5 destination "$ENV{DESTDIR}${QM_MANUAL_DESTINATION}")
   configure_file("${QM_MANUAL_SOURCE}" "${QM_MANUAL_BUILD}/${destination}/quellmarch.6" @ONLY)
   file(INSTALL DESTINATION "${QM_MANUAL_DESTINATION}" TYPE FILE
     FILES "${QM_MANUAL_BUILD}/${destination}/quellmarch.6")
-]])
+]=])

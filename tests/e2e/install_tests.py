@@ -397,7 +397,8 @@ def manual_page_for(repo, sound_folder, game):
     """The manual page as an install must write it: the page with the folders of that install."""
     with open(os.path.join(repo, "dist", "quellmarch.6.in"), encoding="utf-8") as f:
         text = f.read()
-    return text.replace("@QM_MANUAL_SOUND_DIR@", sound_folder).replace("@QM_MANUAL_GAME@", game).encode()
+    roff = lambda path: path.replace("-", "\\-")  # a bare - is a hyphen in roff, not part of a path
+    return text.replace("@QM_MANUAL_SOUND_DIR@", roff(sound_folder)).replace("@QM_MANUAL_GAME@", roff(game)).encode()
 
 
 def check_manual_page(page):
