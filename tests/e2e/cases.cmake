@@ -22,4 +22,20 @@ function(qm_e2e_cases name_prefix script)
     add_test(NAME ${name_prefix}${case} COMMAND ${QM_E2E_PYTHON} -B ${script} ${case} ${qm_ARGS})
     set_tests_properties(${name_prefix}${case} PROPERTIES LABELS "${qm_LABELS}" TIMEOUT ${qm_TIMEOUT})
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY QM_E2E_REGISTERED ${script})
 endfunction()
+
+# Every script that runs its cases through the harness's main() must come
+# through qm_e2e_cases: one registered by hand, or not at all, would leave
+# cases that never run. Checked once the folder has included every module.
+function(qm_check_e2e_scripts)
+  get_property(registered GLOBAL PROPERTY QM_E2E_REGISTERED)
+  file(GLOB scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/*.py)
+  foreach(script ${scripts})
+    file(STRINGS ${script} runs_cases REGEX "^ *sys\\.exit\\(main\\(")
+    if(runs_cases AND NOT script IN_LIST registered)
+      message(FATAL_ERROR "${script} names end-to-end cases that no test runs: register them with qm_e2e_cases")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL qm_check_e2e_scripts)
