@@ -129,7 +129,7 @@ class InstalledGame(Game):
 
     def end(self):
         # The game first: killed outright, the launcher could pass nothing on.
-        if self.process.poll() is None:
+        if self.process is not None and self.process.poll() is None:
             try:
                 os.kill(self.game_pid(), signal.SIGKILL)
             except (Failure, OSError):

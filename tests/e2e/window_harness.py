@@ -173,15 +173,16 @@ class Game:
                     preexec_fn=dies_with_test())
 
     def launch(self, xserver, command, page_data, send_close, env, **options):
-        """Starts the command in self.directory and finds its window; if none appears, the
-        program is stopped and its folder removed before the failure goes on."""
+        """Starts the command in self.directory and finds its window; if it cannot start or no
+        window appears, the program is stopped and its folder removed before the failure goes on."""
         self.x, self.page_data, self.send_close_program, self.env = xserver, page_data, send_close, env
         self.stdout = open(os.path.join(self.directory, "stdout"), "wb")
         self.stderr = open(os.path.join(self.directory, "stderr"), "wb")
         self.stopped = False
-        self.process = subprocess.Popen(command, cwd=self.directory, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self.stdout, stderr=self.stderr, **options)
+        self.process = None
         try:
+            self.process = subprocess.Popen(command, cwd=self.directory, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=self.stdout, stderr=self.stderr, **options)
             self.window = self._find_window()
         except BaseException:
             self.end()
@@ -297,7 +298,7 @@ class Game:
             return out.read() + err.read()
 
     def end(self):
-        if self.process.poll() is None:
+        if self.process is not None and self.process.poll() is None:
             os.kill(self.process.pid, signal.SIGKILL)
             self.process.wait()
         self.stdout.close()
