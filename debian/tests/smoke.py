@@ -11,9 +11,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.getcwd(), "tests", "e2e"))
-from install_tests import STATUS_MESSAGES, InstalledGame  # noqa: E402  (found through the path above)
-from window_harness import PageData, XServer, check, run_case  # noqa: E402
-from window_tests import end_by_close_button, reach_pause  # noqa: E402
+from harness import XServer, check, run_case  # noqa: E402  (found through the path above)
+from install_tests import InstalledGame  # noqa: E402
+from launcher_tests import STATUS_MESSAGES  # noqa: E402
+from window_harness import PageData, end_by_close_button, reach_pause  # noqa: E402
 
 COMMAND_FOLDER = "/usr/games"
 GAME = "/usr/libexec/quellmarch/quellmarch"
@@ -24,16 +25,12 @@ NO_AUDIO_DEVICE = 111
 def played(send_close):
     """quellmarch typed in an empty folder: the title pixel for pixel, a key to LEVEL 1, the close button's 0."""
     data = PageData(os.getcwd())
-    with XServer() as xserver:
-        game = InstalledGame(xserver, ["quellmarch"], data, send_close, COMMAND_FOLDER)
-        try:
-            check(game.executable() == GAME, f"the running program is {game.executable()}, not {GAME}")
-            check(game.working_directory() == DATA, f"the game runs in {game.working_directory()}, not {DATA}")
-            reach_pause(game, data)  # the title page exactly, then a space and the banner page exactly
-            end_by_close_button(game)
-            check(game.output() == b"", f"the launcher and game printed {game.output()[:300]!r}")
-        finally:
-            game.end()
+    with XServer() as xserver, InstalledGame(xserver, ["quellmarch"], data, send_close, COMMAND_FOLDER) as game:
+        check(game.executable() == GAME, f"the running program is {game.executable()}, not {GAME}")
+        check(game.working_directory() == DATA, f"the game runs in {game.working_directory()}, not {DATA}")
+        reach_pause(game, data)  # the title page exactly, then a space and the banner page exactly
+        end_by_close_button(game)  # status 0 within a second
+        check(game.output() == b"", f"the launcher and game printed {game.output()[:300]!r}")
     print("title and LEVEL 1 shown pixel for pixel; the close button ended the game with status 0")
 
 

@@ -6,16 +6,10 @@
 # autopkgtest case installs the package and purges it again, as root or
 # through sudo, as tools/install-deps.sh installs.
 
-find_program(QM_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/cases.cmake)
 
-add_test(NAME package_reproducible
-  COMMAND ${QM_DEBIAN_PYTHON} -B ${CMAKE_CURRENT_LIST_DIR}/debian_checks.py reproducible
-    --repo ${CMAKE_SOURCE_DIR} --out ${CMAKE_BINARY_DIR}/package --version ${PROJECT_VERSION})
-set_tests_properties(package_reproducible PROPERTIES LABELS package TIMEOUT 900 FIXTURES_REQUIRED qm_package)
-
-add_test(NAME package_autopkgtest
-  COMMAND ${QM_DEBIAN_PYTHON} -B ${CMAKE_CURRENT_LIST_DIR}/debian_checks.py autopkgtest
-    --repo ${CMAKE_SOURCE_DIR} --out ${CMAKE_BINARY_DIR}/package --version ${PROJECT_VERSION})
+qm_e2e_cases(package_ ${CMAKE_CURRENT_LIST_DIR}/debian_checks.py LABELS package TIMEOUT 900
+  ARGS --repo ${CMAKE_SOURCE_DIR} --out ${CMAKE_BINARY_DIR}/package --version ${PROJECT_VERSION})
+set_tests_properties(package_reproducible package_autopkgtest PROPERTIES FIXTURES_REQUIRED qm_package)
 # The package is installed system-wide for the while: no other test may look for it meanwhile.
-set_tests_properties(package_autopkgtest PROPERTIES LABELS package TIMEOUT 900 FIXTURES_REQUIRED qm_package
-  RUN_SERIAL TRUE)
+set_tests_properties(package_autopkgtest PROPERTIES RUN_SERIAL TRUE)

@@ -12,7 +12,6 @@ case package_build left in FOLDER.
   purged again afterwards, as it was not installed before.
 """
 
-import argparse
 import filecmp
 import os
 import re
@@ -22,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from window_harness import Failure, check, run_case
+from harness import Failure, check, main
 
 # What the second build changes, as reprotest does: a far-off clock, another
 # umask, a locale whose collation differs from C's and a time zone a day away.
@@ -180,16 +179,16 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
+def run(args):
+    args.repo, args.out = os.path.realpath(args.repo), os.path.realpath(args.out)
+    CASES[args.case](args)
+
+
+def options(parser):
     parser.add_argument("--repo", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--version", required=True)
-    args = parser.parse_args()
-    args.repo, args.out = os.path.realpath(args.repo), os.path.realpath(args.out)
-    return run_case(args.case, lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run, options))

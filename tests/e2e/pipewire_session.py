@@ -13,7 +13,7 @@ import time
 
 from session_bus import SessionBus, private_environment, private_folder
 from sound_server import SINK
-from window_harness import check, daemon_options, stop_daemon
+from harness import check, daemon_options, stop_daemon
 
 START_LIMIT = 30  # seconds for the three daemons to answer, on a loaded machine
 DAEMONS = ("pipewire", "wireplumber", "pipewire-pulse")  # the order they start in

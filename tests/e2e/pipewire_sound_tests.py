@@ -8,23 +8,16 @@ through the game's OpenAL code (wave_capture) on OpenAL Soft's pulse backend,
 records the sink's monitor with parecord and checks the cues as on PulseAudio.
 """
 
-import argparse
 import os
 import sys
 import tempfile
 
-from desktop_sound_tests import CASES
+from desktop_sound_tests import CASES, options
+from harness import Failure, main
 from pipewire_session import PipeWireServer, check_answers_as_pipewire
-from window_harness import Failure
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--capture", required=True)
-    parser.add_argument("--fixtures", required=True)
-    parser.add_argument("--sounds", required=True)
-    args = parser.parse_args()
+def run(args):
     args.capture, args.fixtures, args.sounds = map(os.path.abspath, (args.capture, args.fixtures, args.sounds))
     with tempfile.TemporaryDirectory(prefix="qm_pipewire_sound_") as directory:
         server = PipeWireServer(directory)
@@ -32,13 +25,10 @@ def main():
             with server:
                 check_answers_as_pipewire(server)
                 CASES[args.case](args, server, directory)
-        except Failure as failure:
-            print(f"{args.case}: FAILED: {failure}")
+        except Failure:
             print(f"PipeWire said: {server.output()[-600:]!r}")
-            return 1
-    print(f"{args.case}: passed")
-    return 0
+            raise
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run, options))

@@ -11,7 +11,7 @@ system bus or another test's files.
 import os
 import subprocess
 
-from window_harness import Failure, daemon_options, stop_daemon
+from harness import Failure, daemon_options, stop_daemon
 
 # Whatever in the test's own environment could name another server, session or config.
 FOREIGN_PREFIXES = ("PULSE_", "ALSOFT_", "XDG_", "DBUS_", "PIPEWIRE_", "WAYLAND_", "WIREPLUMBER_", "GNOME_",

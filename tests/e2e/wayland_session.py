@@ -17,7 +17,7 @@ import subprocess
 import time
 
 from session_bus import private_environment, private_folder
-from window_harness import SCREEN_HEIGHT, SCREEN_WIDTH, Failure, check, daemon_options, stop_daemon
+from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Failure, check, daemon_options, stop_daemon
 
 START_LIMIT = 60  # seconds for the compositor and its XWayland to come up, on a loaded machine
 PR_SET_CHILD_SUBREAPER = 36  # from <linux/prctl.h>
@@ -82,9 +82,11 @@ class Compositor:
         """The XWayland authority file that clients need, or None when XWayland asks for none."""
         return None
 
-    def client_environment(self):
-        """What an X client needs beyond its own environment to reach this XWayland only."""
-        env = {"DISPLAY": self.display}
+    def client_environment(self, base=None):
+        """base (the compositor's own environment by default) with what an X client needs to reach
+        this XWayland, and no other X server."""
+        env = dict(self.env if base is None else base, DISPLAY=self.display)
+        env.pop("XAUTHORITY", None)
         if self.authority():
             env["XAUTHORITY"] = self.authority()
         return env
@@ -116,7 +118,7 @@ class Compositor:
         raise Failure(f"{self.name} never managed an X display; it said {self.output()[-600:]!r}")
 
     def _window_manager_name(self):
-        env = dict(self.env, **self.client_environment())
+        env = self.client_environment()
         root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
                               text=True, timeout=20).stdout
         found = re.search(r"window id # (0x[0-9a-f]+)", root)
