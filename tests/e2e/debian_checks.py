@@ -179,7 +179,7 @@ CASES = {
 }
 
 
-def run(args):
+def run_check(args):
     args.repo, args.out = os.path.realpath(args.repo), os.path.realpath(args.out)
     CASES[args.case](args)
 
@@ -191,4 +191,4 @@ def options(parser):
 
 
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run_check, options))
