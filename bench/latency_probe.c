@@ -5,7 +5,7 @@
  *
  * PID is a running game that shows its title in a full-screen window on
  * $DISPLAY. In order, the probe measures:
- *   1. the game's window thread (the main thread) at the title, 10 s, from
+ *   1. the game's window's thread (the main thread) at the title, 10 s, from
  *      /proc/PID/task/PID/stat;
  *   2. with the game in play (two key presses end the title and the pause):
  *      the screen's own cost, one upload of a 320 x 200 page, its stretch over
@@ -14,7 +14,7 @@
  *      plays on meanwhile, under the probe's window, so that the baseline
  *      meets the same competition for the processor as the key presses;
  *   3. play with no keys: the game's frame rate from the countdown, which
- *      drops by one every 600 frames, and its window thread's processor time,
+ *      drops by one every 600 frames, and its window's thread's processor time,
  *      beside a bare frame loop in the probe itself (one 64 000-byte page copy
  *      and 1000 sched_yield() per frame, 3 s) run just before and just after
  *      while the game is stopped;
@@ -83,7 +83,7 @@ static double bareFramesPerSecondBeside(const Game* game, double seconds) {
 
 /* ---- Steps of the run ---- */
 
-/* The window thread's share of one core over that long; negative when /proc cannot tell. */
+/* The window's thread's share of one core over that long; negative when /proc cannot tell. */
 static double threadCpuPercent(const Game* game, double seconds) {
     const double cpuBefore = threadCpuSeconds(game->pid, game->pid);
     const double start = nowSeconds();
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
            game.width, game.height);
 
     const double titleCpu = threadCpuPercent(&game, stillSeconds);
-    printf("window thread at the title, %.0f s: %.2f %% of one core\n", stillSeconds, titleCpu);
+    printf("window's thread at the title, %.0f s: %.2f %% of one core\n", stillSeconds, titleCpu);
 
     if (!startPlay(&game)) return 3;
     Sample baselines[3];
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         "%.0f after\n",
         yieldsPerFrame, bareBefore, bareAfter);
     printf(
-        "play without keys, %.0f s: %.0f frames/s (%d countdown steps; %.1f %% of the bare loop), window thread "
+        "play without keys, %.0f s: %.0f frames/s (%d countdown steps; %.1f %% of the bare loop), window's thread "
         "%.2f %% of one core, %d other changes of the window\n",
         stillSeconds, still.framesPerSecond, still.countdownSteps, 100 * still.framesPerSecond / bare,
         still.windowCpuPercent, still.otherChanges);
@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
     int met = report("key p50 <= baseline + 2 ms", latency.p50 <= baseline + 2.0);
     met &= report("key p90 <= baseline + 3 ms", latency.p90 <= baseline + 3.0);
     met &= report("frame rate >= 90 % of the bare loop", still.framesPerSecond >= minimumShareOfBare * bare);
-    met &= report("window thread < 2 % of a core at the title", titleCpu >= 0 && titleCpu < 2.0);
-    met &= report("window thread < 2 % of a core in play without keys",
+    met &= report("window's thread < 2 % of a core at the title", titleCpu >= 0 && titleCpu < 2.0);
+    met &= report("window's thread < 2 % of a core in play without keys",
                   still.windowCpuPercent >= 0 && still.windowCpuPercent < 2.0);
     printf("%s\n", met ? "every probe goal met" : "a probe goal was missed");
     closeGame(&game);

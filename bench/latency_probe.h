@@ -65,7 +65,7 @@ int measureBaselines(Game* game, int draws, Sample* samples);
 
 /* Ends the title's wait and the banner pause; true when the cross stands at its start. */
 int startPlay(Game* game);
-/* Play without keys: frame rate from the countdown, window thread time. */
+/* Play without keys: frame rate from the countdown, window's thread time. */
 int measureStillPlay(Game* game, double seconds, PlayFigures* figures);
 /* Whether the cross still stands where the key presses move it to and fro. */
 int crossInPlay(Game* game);

@@ -64,7 +64,7 @@ void chase(qm::GlutWindow& window, long windowTid) {
     const double seconds = std::chrono::duration<double>(Clock::now() - measuredFrom).count();
     const double cpu = threadCpuSeconds(windowTid);
     std::printf(
-        "window thread with a new page in every frame, %.0f s: %.1f %% of one core "
+        "window's thread with a new page in every frame, %.0f s: %.1f %% of one core "
         "(frames handed over: %.0f/s)\n",
         seconds, cpu < 0 || cpuAtStart < 0 ? -1.0 : 100 * (cpu - cpuAtStart) / seconds,
         static_cast<double>(frames - framesAtStart) / seconds);
