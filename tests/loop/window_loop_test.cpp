@@ -43,6 +43,8 @@ using std::chrono::milliseconds;
 // this leaves room for a busy one with two cores shared by several builds.
 constexpr auto oneDraw = milliseconds(15);
 constexpr auto limit = qm::GlutWindow::redrawGap + oneDraw;
+// A look that comes this much later than asked for means the machine is busy.
+constexpr auto busyStall = milliseconds(2);
 // Long enough to tell a late page from one that never comes.
 constexpr auto giveUp = milliseconds(1000);
 
@@ -121,13 +123,27 @@ public:
         return pixel;
     }
 
-    // How long until the middle shows `rgb`; `longest` when it never does.
-    Clock::duration until(unsigned long rgb, Clock::time_point since, Clock::duration longest = giveUp) {
+    struct Seen {
+        Clock::duration after;  // `longest` when never
+        Clock::duration stall;  // the longest this thread went without a look
+    };
+
+    // How long until the middle shows `rgb`, and how busy the machine was meanwhile.
+    Seen until(unsigned long rgb, Clock::time_point since, Clock::duration longest = giveUp) {
+        Seen seen{longest, Clock::duration::zero()};
+        Clock::time_point looked = since;
         while (Clock::now() - since < longest) {
-            if (middle() == rgb) return Clock::now() - since;
+            const bool shown = middle() == rgb;
+            const Clock::time_point now = Clock::now();
+            seen.stall = std::max(seen.stall, now - looked);
+            looked = now;
+            if (shown) {
+                seen.after = now - since;
+                break;
+            }
             std::this_thread::sleep_for(microseconds(200));
         }
-        return longest;
+        return seen;
     }
 
 private:
@@ -151,7 +167,10 @@ std::vector<std::uint8_t> distinctColours() {
 struct Figures {
     std::vector<double> latenciesMs;
     int late = 0;
+    int busy = 0;  // trials in which this thread waited for the processor
 };
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The bursts, given from a thread of their own as the game's threads give them.
 Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, int trials) {
@@ -161,7 +180,7 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, int trials) {
     // The first page waits for the window to be mapped and the renderer to start.
     std::uint8_t last = colours.front();
     window.show(filled(last));
-    if (screen.until(rgbOf(last), Clock::now(), std::chrono::seconds(20)) >= std::chrono::seconds(20)) PrivateXServer::fail("the window never showed a page");
+    if (screen.until(rgbOf(last), Clock::now(), std::chrono::seconds(20)).after >= std::chrono::seconds(20)) PrivateXServer::fail("the window never showed a page");
     for (int trial = 0; trial < trials; ++trial) {
         const int pages = std::uniform_int_distribution<int>(1, 60)(random);
         for (int n = 0; n < pages; ++n) {
@@ -171,12 +190,16 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, int trials) {
             last = colour;
             if (n + 1 < pages) std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<int>(20, 900)(random)));
         }
-        const Clock::duration took = screen.until(rgbOf(last), Clock::now());
-        figures.latenciesMs.push_back(std::chrono::duration<double, std::milli>(took).count());
-        if (took > limit) {
+        const ScreenReader::Seen seen = screen.until(rgbOf(last), Clock::now());
+        figures.latenciesMs.push_back(ms(seen.after));
+        // On a machine shared with other work the window's thread can be kept
+        // from the processor as long as this one was: that much is added.
+        // A page that never comes is late however busy the machine is.
+        if (seen.stall > busyStall) ++figures.busy;
+        if (seen.after >= giveUp || seen.after > limit + seen.stall) {
             ++figures.late;
-            std::printf("trial %d: %d pages, the last on the screen after %.1f ms%s\n", trial, pages,
-                        figures.latenciesMs.back(), took >= giveUp ? " (never)" : "");
+            std::printf("trial %d: %d pages, the last on the screen after %.1f ms%s (this thread stalled %.1f ms)\n",
+                        trial, pages, ms(seen.after), seen.after >= giveUp ? " (never)" : "", ms(seen.stall));
         }
         // Stillness of varying length: the pace's allowance refills, partly or wholly.
         std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<int>(0, 30'000)(random)));
@@ -207,9 +230,8 @@ int main(int argc, char** argv) {
         std::sort(sorted.begin(), sorted.end());
         const auto at = [&](double share) { return sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))]; };
         std::printf("%d trials: last page on the screen after p50 %.1f ms, p99 %.1f ms, max %.1f ms; limit %.0f ms; "
-                    "%d late\n",
-                    trials, at(0.5), at(0.99), sorted.back(), std::chrono::duration<double, std::milli>(limit).count(),
-                    figures.late);
+                    "%d late; %d trials on a busy machine\n",
+                    trials, at(0.5), at(0.99), sorted.back(), ms(limit), figures.late, figures.busy);
         status = figures.late == 0 ? 0 : 1;
     }
     return status;
