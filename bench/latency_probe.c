@@ -5,12 +5,12 @@
  *
  * PID is a running game that shows its title in a full-screen window on
  * $DISPLAY. In order, the probe measures:
- *   1. the game's window's thread (the main thread) at the title, 10 s, from
+ *   1. the game's window's thread at the title, 10 s, from
  *      /proc/PID/task/PID/stat;
  *   2. with the game in play (two key presses end the title and the pause):
  *      the screen's own cost, one upload of a 320 x 200 page, its stretch over
  *      a window of the game's size and the swap, until the X server reports
- *      the window changed (XDamage), in three ways of drawing it. The game
+ *      the window changed (XDamage), drawn with the window's own quad. The game
  *      plays on meanwhile, under the probe's window, so that the baseline
  *      meets the same competition for the processor as the key presses;
  *   3. play with no keys: the game's frame rate from the countdown, which
@@ -93,13 +93,6 @@ static double threadCpuPercent(const Game* game, double seconds) {
     return 100.0 * (cpuAfter - cpuBefore) / (nowSeconds() - start);
 }
 
-static void printBaselines(const Sample baselines[], int count) {
-    for (int i = 0; i < count; ++i) {
-        printf("  %-34s p50 %5.2f ms  p90 %5.2f ms  max %5.2f ms\n", baselines[i].name, baselines[i].p50,
-               baselines[i].p90, baselines[i].max);
-    }
-}
-
 static int report(const char* what, int met) {
     printf("  goal %s: %s\n", what, met ? "met" : "MISSED");
     return met;
@@ -130,11 +123,11 @@ int main(int argc, char** argv) {
     printf("window's thread at the title, %.0f s: %.2f %% of one core\n", stillSeconds, titleCpu);
 
     if (!startPlay(&game)) return 3;
-    Sample baselines[3];
-    const int baselineCount = measureBaselines(&game, baselineDraws, baselines);
-    printf("upload, stretch and swap of one page, to the window's change (%d each):\n", baselineDraws);
-    printBaselines(baselines, baselineCount);
-    if (baselineCount == 0) return 2;
+    Sample screenFloor;
+    if (!measureBaseline(&game, baselineDraws, &screenFloor)) return 2;
+    printf("upload, stretch and swap of one page, to the window's change (%d draws): p50 %5.2f ms  p90 %5.2f ms  "
+           "max %5.2f ms\n",
+           baselineDraws, screenFloor.p50, screenFloor.p90, screenFloor.max);
 
     /* The bare loop runs just before and just after, with the game stopped, so
      * that a change of load during the run falls on both sides alike. */
@@ -169,10 +162,10 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    const double baseline = baselines[0].p50; /* the window's own way of drawing */
+    const double baseline = screenFloor.p50;
     /* The redraw's own spread shows in the key's p90 too: beside the goal, p90 against p90. */
     printf("key minus baseline: p50 %+.2f ms, p90 %+.2f ms (against the baseline's p90: %+.2f ms)\n",
-           latency.p50 - baseline, latency.p90 - baseline, latency.p90 - baselines[0].p90);
+           latency.p50 - baseline, latency.p90 - baseline, latency.p90 - screenFloor.p90);
     printf("goals against the baselines of this run:\n");
     int met = report("key p50 <= baseline + 2 ms", latency.p50 <= baseline + 2.0);
     met &= report("key p90 <= baseline + 3 ms", latency.p90 <= baseline + 3.0);

@@ -56,10 +56,10 @@ int pagePixelWhite(Game* game, int x, int y);
 
 /* ---- The screen's own cost ---- */
 
-/* Times `draws` upload-stretch-swap turns in a window of the game's size, each
- * way of drawing; fills one Sample per way, the window's own first, and
- * returns how many. */
-int measureBaselines(Game* game, int draws, Sample* samples);
+/* Times `draws` upload-stretch-swap turns in a window of the game's size, drawn
+ * with the window's own quad; fills `sample` and returns 1, or 0 when no
+ * window or no change could be had. */
+int measureBaseline(Game* game, int draws, Sample* sample);
 
 /* ---- Play ---- */
 

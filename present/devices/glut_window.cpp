@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "present/devices/page_quad.h"
 #include "present/devices/window_wait.h"
 
 namespace qm {
@@ -142,17 +143,7 @@ void GlutWindow::uploadIfChanged() {
 void GlutWindow::draw() {
     // The quad covers the whole window, so the picture needs no clearing first.
     glBindTexture(GL_TEXTURE_2D, texture_);
-    // Page row 0 is the top of the window; each axis is stretched by its own factor.
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
+    drawPageQuad();
     glutSwapBuffers();
     // Paced from the end of a redraw: a slow renderer redraws less often, never more.
     pace_.redrawn(RedrawPace::Clock::now());

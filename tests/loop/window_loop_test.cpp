@@ -168,6 +168,7 @@ struct Figures {
     std::vector<double> latenciesMs;
     int late = 0;
     int busy = 0;  // trials in which this thread waited for the processor
+    int never = 0;
 };
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -198,8 +199,13 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, int trials) {
         if (seen.stall > busyStall) ++figures.busy;
         if (seen.after >= giveUp || seen.after > limit + seen.stall) {
             ++figures.late;
+            figures.never += seen.after >= giveUp ? 1 : 0;
             std::printf("trial %d: %d pages, the last on the screen after %.1f ms%s (this thread stalled %.1f ms)\n",
                         trial, pages, ms(seen.after), seen.after >= giveUp ? " (never)" : "", ms(seen.stall));
+        }
+        if (figures.never >= 3) {
+            std::printf("stopped after trial %d: pages that never reach the screen\n", trial);
+            break;
         }
         // Stillness of varying length: the pace's allowance refills, partly or wholly.
         std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<int>(0, 30'000)(random)));
