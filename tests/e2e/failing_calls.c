@@ -21,7 +21,8 @@ int eventfd(unsigned int initval, int flags) {
         errno = EMFILE;
         return -1;
     }
-    int (*real)(unsigned int, int) = (int (*)(unsigned int, int))dlsym(RTLD_NEXT, "eventfd");
+    int (*real)(unsigned int, int);
+    *(void**)&real = dlsym(RTLD_NEXT, "eventfd"); /* POSIX's way from an object to a function pointer */
     return real(initval, flags);
 }
 
@@ -30,7 +31,7 @@ int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, cons
         errno = ENOMEM;
         return -1;
     }
-    int (*real)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*) =
-        (int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*))dlsym(RTLD_NEXT, "ppoll");
+    int (*real)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*);
+    *(void**)&real = dlsym(RTLD_NEXT, "ppoll");
     return real(fds, count, timeout, mask);
 }

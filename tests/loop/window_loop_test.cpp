@@ -83,6 +83,7 @@ public:
         waitpid(pid_, nullptr, 0);
     }
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
 
     [[noreturn]] static void fail(const char* what) {
         std::fprintf(stderr, "window_loop_test: %s\n", what);
@@ -92,6 +93,24 @@ public:
 private:
     pid_t pid_ = -1;
     std::string display_;
+};
+
+// How long a thread has waited, runnable, for a processor since it started
+// (the second field of its schedstat); zero when the system does not tell.
+Clock::duration runQueueWait(const std::string& schedstat) {
+    std::FILE* file = std::fopen(schedstat.c_str(), "r");
+    if (file == nullptr) return Clock::duration::zero();
+    unsigned long long running = 0, waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+    std::fclose(file);
+    return read == 2 ? std::chrono::nanoseconds(waiting) : std::chrono::nanoseconds::zero();
+}
+
+// The threads whose waits for a processor delay a page on its way to the
+// screen: the window's thread and the X server.
+struct Queues {
+    std::string window, xserver;
+    Clock::duration total() const { return runQueueWait(window) + runQueueWait(xserver); }
 };
 
 qm::Page filled(std::uint8_t colour) {
@@ -174,7 +193,7 @@ struct Figures {
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The bursts, given from a thread of their own as the game's threads give them.
-Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, int trials) {
+Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, const Queues& queues, int trials) {
     Figures figures;
     std::mt19937 random(20261215);
     const std::vector<std::uint8_t> colours = distinctColours();
@@ -191,17 +210,22 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, int trials) {
             last = colour;
             if (n + 1 < pages) std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<int>(20, 900)(random)));
         }
+        const Clock::duration queuedBefore = queues.total();
         const ScreenReader::Seen seen = screen.until(rgbOf(last), Clock::now());
+        const Clock::duration queued = queues.total() - queuedBefore;
         figures.latenciesMs.push_back(ms(seen.after));
-        // On a machine shared with other work the window's thread can be kept
-        // from the processor as long as this one was: that much is added.
-        // A page that never comes is late however busy the machine is.
-        if (seen.stall > busyStall) ++figures.busy;
-        if (seen.after >= giveUp || seen.after > limit + seen.stall) {
+        // On a machine shared with other work the window's thread and the X
+        // server wait for the processor, and this thread's looks come late:
+        // that much is added. A page that never comes is late however busy
+        // the machine is.
+        const Clock::duration busy = seen.stall + queued;
+        if (busy > busyStall) ++figures.busy;
+        if (seen.after >= giveUp || seen.after > limit + busy) {
             ++figures.late;
             figures.never += seen.after >= giveUp ? 1 : 0;
-            std::printf("trial %d: %d pages, the last on the screen after %.1f ms%s (this thread stalled %.1f ms)\n",
-                        trial, pages, ms(seen.after), seen.after >= giveUp ? " (never)" : "", ms(seen.stall));
+            std::printf("trial %d: %d pages, the last on the screen after %.1f ms%s (this thread stalled %.1f ms, the window's thread and the X server queued %.1f ms)\n",
+                        trial, pages, ms(seen.after), seen.after >= giveUp ? " (never)" : "", ms(seen.stall),
+                        ms(queued));
         }
         if (figures.never >= 3) {
             std::printf("stopped after trial %d: pages that never reach the screen\n", trial);
@@ -223,8 +247,10 @@ int main(int argc, char** argv) {
         qm::GlutWindow window("window_loop_test");
         ScreenReader screen(xserver.display(), glXGetCurrentDrawable());
         Figures figures;
+        const Queues queues{"/proc/self/task/" + std::to_string(gettid()) + "/schedstat",
+                            "/proc/" + std::to_string(xserver.pid()) + "/schedstat"};
         std::thread giver([&] {
-            figures = runTrials(window, screen, trials);
+            figures = runTrials(window, screen, queues, trials);
             window.requestQuit();
         });
         const qm::WindowHandlers handlers{[] {}, [](qm::KeyEntry) {}, [] {}};
