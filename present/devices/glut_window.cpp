@@ -79,8 +79,8 @@ void GlutWindow::requestQuit() {
 // FreeGLUT is not thread-safe, so every GLUT and GL call stays on this thread.
 // glutMainLoop would sleep only until its next timer, and nothing another
 // thread does can wake it, so a new page would wait for a timer pass. The loop
-// is driven here instead: glutMainLoopEvent handles whatever X events are
-// queued, and one wait covers the X connection, the other threads' wake-ups
+// is driven here instead: glutMainLoopEvent handles whatever window events are
+// queued, and one wait covers FreeGLUT's connection, the other threads' wake-ups
 // and the redraw pace. A key reaches the game, and a new page the screen, as
 // soon as they arrive, and with nothing to do the thread sleeps.
 void GlutWindow::runEventLoop(const WindowHandlers& handlers) {

@@ -200,7 +200,8 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, const Queues& qu
     // The first page waits for the window to be mapped and the renderer to start.
     std::uint8_t last = colours.front();
     window.show(filled(last));
-    if (screen.until(rgbOf(last), Clock::now(), std::chrono::seconds(20)).after >= std::chrono::seconds(20)) PrivateXServer::fail("the window never showed a page");
+    if (screen.until(rgbOf(last), Clock::now(), std::chrono::seconds(20)).after >= std::chrono::seconds(20))
+        PrivateXServer::fail("the window never showed a page");
     for (int trial = 0; trial < trials; ++trial) {
         const int pages = std::uniform_int_distribution<int>(1, 60)(random);
         for (int n = 0; n < pages; ++n) {
@@ -208,7 +209,8 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, const Queues& qu
             while (colour == last) colour = colours[random() % colours.size()];
             window.show(filled(colour));
             last = colour;
-            if (n + 1 < pages) std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<int>(20, 900)(random)));
+            if (n + 1 < pages)
+                std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<int>(20, 900)(random)));
         }
         const Clock::duration queuedBefore = queues.total();
         const ScreenReader::Seen seen = screen.until(rgbOf(last), Clock::now());
@@ -223,9 +225,10 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, const Queues& qu
         if (seen.after >= giveUp || seen.after > limit + busy) {
             ++figures.late;
             figures.never += seen.after >= giveUp ? 1 : 0;
-            std::printf("trial %d: %d pages, the last on the screen after %.1f ms%s (this thread stalled %.1f ms, the window's thread and the X server queued %.1f ms)\n",
-                        trial, pages, ms(seen.after), seen.after >= giveUp ? " (never)" : "", ms(seen.stall),
-                        ms(queued));
+            std::printf(
+                "trial %d: %d pages, the last on the screen after %.1f ms%s (this thread stalled %.1f ms, the window's "
+                "thread and the X server queued %.1f ms)\n",
+                trial, pages, ms(seen.after), seen.after >= giveUp ? " (never)" : "", ms(seen.stall), ms(queued));
         }
         if (figures.never >= 3) {
             std::printf("stopped after trial %d: pages that never reach the screen\n", trial);
@@ -260,10 +263,13 @@ int main(int argc, char** argv) {
 
         std::vector<double> sorted = figures.latenciesMs;
         std::sort(sorted.begin(), sorted.end());
-        const auto at = [&](double share) { return sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))]; };
-        std::printf("%d trials: last page on the screen after p50 %.1f ms, p99 %.1f ms, max %.1f ms; limit %.0f ms; "
-                    "%d late; %d trials on a busy machine\n",
-                    trials, at(0.5), at(0.99), sorted.back(), ms(limit), figures.late, figures.busy);
+        const auto at = [&](double share) {
+            return sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))];
+        };
+        std::printf(
+            "%d trials: last page on the screen after p50 %.1f ms, p99 %.1f ms, max %.1f ms; limit %.0f ms; "
+            "%d late; %d trials on a busy machine\n",
+            trials, at(0.5), at(0.99), sorted.back(), ms(limit), figures.late, figures.busy);
         status = figures.late == 0 ? 0 : 1;
     }
     return status;
