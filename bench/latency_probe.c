@@ -125,9 +125,10 @@ int main(int argc, char** argv) {
     if (!startPlay(&game)) return 3;
     Sample screenFloor;
     if (!measureBaseline(&game, baselineDraws, &screenFloor)) return 2;
-    printf("upload, stretch and swap of one page, to the window's change (%d draws): p50 %5.2f ms  p90 %5.2f ms  "
-           "max %5.2f ms\n",
-           baselineDraws, screenFloor.p50, screenFloor.p90, screenFloor.max);
+    printf(
+        "upload, stretch and swap of one page, to the window's change (%d draws): p50 %5.2f ms  p90 %5.2f ms  "
+        "max %5.2f ms\n",
+        baselineDraws, screenFloor.p50, screenFloor.p90, screenFloor.max);
 
     /* The bare loop runs just before and just after, with the game stopped, so
      * that a change of load during the run falls on both sides alike. */
