@@ -78,7 +78,7 @@ int main(int, char** argv) {
     window.requestFullScreen();
     const long windowTid = syscall(SYS_gettid);
     std::thread feeder([&] { chase(window, windowTid); });
-    const qm::WindowHandlers handlers{[](std::optional<qm::KeyEntry>) {}, [] {}};
+    const qm::WindowHandlers handlers{[] {}, [](qm::KeyEntry) {}, [] {}};
     window.runEventLoop(handlers);
     feeder.join();
     window.close();
