@@ -15,6 +15,10 @@ from window_tests import banner_page, end_by_close_button, is_play, reach_title
 
 # Unended, the banner pause lasts 8 s; a page of play well before then shows the key ended it.
 PAUSE_LIMIT = 4.0
+# The page shows before its wait begins only when the game's thread is kept
+# from the processor between the two; a key pressed in that gap rightly ends
+# nothing. This much later the wait has begun even on a busy machine.
+SETTLE = 0.5
 
 
 def wait_for_play(game, data, since):
@@ -27,8 +31,10 @@ def wait_for_play(game, data, since):
 
 def key_alone_ends_both_waits(game, data, key):
     reach_title(game, data)
+    time.sleep(SETTLE)
     game.keys(key)
     game.wait_for_page(banner_page(data))
+    time.sleep(SETTLE)
     pressed = time.monotonic()
     game.keys(key)
     wait_for_play(game, data, pressed)
