@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -107,10 +108,21 @@ Clock::duration runQueueWait(const std::string& schedstat) {
 }
 
 // The threads whose waits for a processor delay a page on its way to the
-// screen: the window's thread and the X server.
+// screen: the window's thread, the renderer's threads beside it, and the X
+// server's; every thread of this process and of the X server is counted.
 struct Queues {
-    std::string window, xserver;
-    Clock::duration total() const { return runQueueWait(window) + runQueueWait(xserver); }
+    std::vector<pid_t> processes;
+    Clock::duration total() const {
+        Clock::duration sum = Clock::duration::zero();
+        for (pid_t process : processes) {
+            std::error_code error;
+            const std::string tasks = "/proc/" + std::to_string(process) + "/task";
+            for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+                sum += runQueueWait(task.path().string() + "/schedstat");
+            }
+        }
+        return sum;
+    }
 };
 
 qm::Page filled(std::uint8_t colour) {
@@ -216,9 +228,9 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, const Queues& qu
         const ScreenReader::Seen seen = screen.until(rgbOf(last), Clock::now());
         const Clock::duration queued = queues.total() - queuedBefore;
         figures.latenciesMs.push_back(ms(seen.after));
-        // On a machine shared with other work the window's thread and the X
-        // server wait for the processor, and this thread's looks come late:
-        // that much is added. A page that never comes is late however busy
+        // On a machine shared with other work the window's thread, the
+        // renderer's and the X server's wait for a processor, and this
+        // thread's looks come late: that much is added. A page that never comes is late however busy
         // the machine is.
         const Clock::duration busy = seen.stall + queued;
         if (busy > busyStall) ++figures.busy;
@@ -226,8 +238,8 @@ Figures runTrials(qm::GlutWindow& window, ScreenReader& screen, const Queues& qu
             ++figures.late;
             figures.never += seen.after >= giveUp ? 1 : 0;
             std::printf(
-                "trial %d: %d pages, the last on the screen after %.1f ms%s (this thread stalled %.1f ms, the window's "
-                "thread and the X server queued %.1f ms)\n",
+                "trial %d: %d pages, the last on the screen after %.1f ms%s (this thread stalled %.1f ms, the "
+                "program's and the X server's threads queued %.1f ms)\n",
                 trial, pages, ms(seen.after), seen.after >= giveUp ? " (never)" : "", ms(seen.stall), ms(queued));
         }
         if (figures.never >= 3) {
@@ -250,8 +262,7 @@ int main(int argc, char** argv) {
         qm::GlutWindow window("window_loop_test");
         ScreenReader screen(xserver.display(), glXGetCurrentDrawable());
         Figures figures;
-        const Queues queues{"/proc/self/task/" + std::to_string(gettid()) + "/schedstat",
-                            "/proc/" + std::to_string(xserver.pid()) + "/schedstat"};
+        const Queues queues{{getpid(), xserver.pid()}};
         std::thread giver([&] {
             figures = runTrials(window, screen, queues, trials);
             window.requestQuit();
