@@ -28,8 +28,10 @@ def main():
     parser.add_argument("--failing-calls", required=True)
     arguments = parser.parse_args()
     with XServer() as xserver, tempfile.TemporaryDirectory(prefix="quellmarch-e2e-") as directory:
+        # A build with AddressSanitizer wants its runtime first; the preloaded calls come first here.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         env = dict(os.environ, ALSOFT_DRIVERS="null", DISPLAY=xserver.display, QM_FAILING_CALL=arguments.call,
-                   LD_PRELOAD=os.path.abspath(arguments.failing_calls))
+                   LD_PRELOAD=os.path.abspath(arguments.failing_calls), ASAN_OPTIONS=asan)
         try:
             result = subprocess.run([os.path.abspath(arguments.program)], cwd=directory, env=env,
                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
