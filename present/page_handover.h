@@ -2,7 +2,9 @@
 // The page's way from the thread that shows it to the window's thread, and the
 // rule for when that way must wake the window's thread: one lock, the latest
 // page, a flag that says a new one waits, and a flag that says the taker may
-// be asleep with nothing but a wake to end its sleep.
+// be asleep with nothing but a wake to end its sleep. Both flags change only
+// under the lock, so the rule holds by the lock alone, with no reasoning about
+// the order in which two threads see two flags.
 
 #include <atomic>
 #include <mutex>
@@ -32,14 +34,16 @@ public:
     // anyway: gifts until the next armWake need not wake it.
     void holdWakes();
 
-    // Any thread: whether a page given since the last take waits.
+    // Any thread: whether a page given since the last take waits; a hint only,
+    // which may lag a gift made on another thread by a moment.
     bool waiting() const { return waiting_.load(std::memory_order_relaxed); }
 
 private:
     std::mutex lock_;
     Page latest_{};  // starts as the all-zero page that a new window shows
+    // Written under lock_ only; atomic so that take() and waiting() may look without it.
     std::atomic<bool> waiting_{false};
-    std::atomic<bool> wakeArmed_{true};
+    bool wakeArmed_ = true;  // guarded by lock_
 };
 
 }  // namespace qm

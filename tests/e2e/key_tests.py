@@ -2,16 +2,22 @@
 """End-to-end tests: every key pressed alone ends the title's wait and the banner pause.
 
 Usage: key_tests.py KEY --program QUELLMARCH --send-close SEND_CLOSE --repo REPOSITORY
+       key_tests.py --list-cases
 KEY is an X key name, as xdotool takes it (Pause, Scroll_Lock, ISO_Level3_Shift...).
 """
 
-import argparse
 import os
 import sys
 import time
 
-from window_harness import Failure, Game, PageData, XServer, check, page_of
-from window_tests import banner_page, end_by_close_button, is_play, reach_title
+from harness import Failure, XServer, check, main
+from window_harness import Game, PageData, banner_page, end_by_close_button, is_play, page_of, reach_title
+
+# Lock, system and modifier keys among ordinary ones: FreeGLUT reports only some
+# of them, yet every one of them must end the waits.
+KEYS = ["Pause", "Scroll_Lock", "Print", "Menu", "ISO_Level3_Shift", "Caps_Lock", "Num_Lock", "Super_L",
+        "Shift_L", "Control_R", "Alt_L", "Escape", "F5", "Up", "a"]
+CASES = dict.fromkeys(KEYS)
 
 # Unended, the banner pause lasts 8 s; a page of play well before then shows the key ended it.
 PAUSE_LIMIT = 4.0
@@ -41,30 +47,20 @@ def key_alone_ends_both_waits(game, data, key):
     end_by_close_button(game)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("key")
+def run(arguments):
+    data = PageData(arguments.repo)
+    with XServer() as xserver, Game(xserver, os.path.abspath(arguments.program), arguments.repo, data,
+                                    os.path.abspath(arguments.send_close)) as game:
+        key_alone_ends_both_waits(game, data, arguments.case)
+        output = game.output()
+        check(output == b"", f"the program printed: {output[:300]!r}")
+
+
+def options(parser):
     parser.add_argument("--program", required=True)
     parser.add_argument("--send-close", required=True)
     parser.add_argument("--repo", required=True)
-    arguments = parser.parse_args()
-    data = PageData(arguments.repo)
-    with XServer() as xserver:
-        game = Game(xserver, os.path.abspath(arguments.program), arguments.repo, data,
-                    os.path.abspath(arguments.send_close))
-        try:
-            key_alone_ends_both_waits(game, data, arguments.key)
-            output = game.output()
-            check(output == b"", f"the program printed: {output[:300]!r}")
-        except Failure as failure:
-            print(f"{arguments.key}: FAILED: {failure}")
-            print(f"program output: {game.output()[:300]!r}")
-            return 1
-        finally:
-            game.end()
-    print(f"{arguments.key}: passed")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run, options))

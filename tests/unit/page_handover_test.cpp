@@ -154,8 +154,8 @@ TEST(PageHandover, TwoThreadsLoseNoWakeAndTearNoPage) {
 // every new page must wake it; a sleep that sees gifts go by and no wake is a
 // page left off the screen. The taker arms at a varying distance from the
 // gifts, so that the few nanoseconds between its arming and its look meet a
-// gift's exchange and look many times over; under weaker orders than the rule
-// writes, or with the look before the arming, the two miss each other here.
+// gift's raising and look many times over; with either pair taken out of the
+// lock, or the look before the arming, the two can miss each other here.
 TEST(PageHandover, ASleepingTakerIsWokenByTheNextNewPage) {
     constexpr std::uint32_t gifts = 40000;
     PageHandover handover;
