@@ -39,7 +39,7 @@ private:
 };
 
 // Keeps the last page shown and counts the showings.
-class RecordingDisplay : public PageView {
+class RecordingPageView : public PageView {
 public:
     Page shown{};
     int showings = 0;
@@ -69,7 +69,7 @@ public:
 // The real presentation layer on scripted devices.
 struct ScriptedRig {
     ScriptedHost host;
-    RecordingDisplay display;
+    RecordingPageView display;
     RecordingSound sound;
     Presentation layer;
 

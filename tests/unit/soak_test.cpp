@@ -74,7 +74,7 @@ void expectInvariants(const GameState& s) {
 
 TEST(Soak, SixLevelsWithRandomKeysKeepEveryInvariant) {
     ScriptedHost host;
-    RecordingDisplay display;
+    RecordingPageView display;
     CountingSound sound;
     // A start whose sun, with these keys, never catches the player.
     Presentation presentation(host, display, sound, ClockReference{18000u * 1000u, 0});
