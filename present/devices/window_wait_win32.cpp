@@ -18,6 +18,29 @@ DWORD waitMs(std::optional<std::chrono::nanoseconds> limit) {
     return ms < static_cast<long long>(INFINITE) ? static_cast<DWORD>(ms) : INFINITE - 1;
 }
 
+// Windows repeats every held key, X none of the modifier and lock keys: a held
+// modifier or lock key counts once, as on Linux, so that holding Shift does
+// not end a wait that began while it was down.
+bool repeatsOnX(WPARAM key) {
+    switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL: return false;
+    default: return true;
+    }
+}
+
+bool countsAsPress(UINT message, WPARAM key, LPARAM flags) {
+    if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return false;
+    const bool repeat = (HIWORD(flags) & KF_REPEAT) != 0;
+    return !repeat || repeatsOnX(key);
+}
+
 [[noreturn]] void endOnSystemError(const char* what) {
     const std::string line = std::string(what) + ": error " + std::to_string(GetLastError());
     endOnWindowFailure(line.c_str());
@@ -47,8 +70,8 @@ void prepareWindowSystem() {}
 // FreeGLUT's Windows side calls back only for the keys it has a meaning for:
 // Caps Lock, Num Lock, Scroll Lock, Pause, the menu key and the keypad's 5
 // without Num Lock pass unseen. Its window procedure is wrapped, so that every
-// key-down message the window receives, each automatic repeat among them, is
-// seen first, in the order of the window's messages, before FreeGLUT turns it
+// key-down message the window receives, each automatic repeat of a key that
+// repeats on X among them, is seen first, in the order of the window's messages, before FreeGLUT turns it
 // into callbacks; the character a key produces comes later, as its own
 // message (WM_CHAR), so it is never counted twice.
 struct WindowWait::System {
@@ -61,7 +84,7 @@ struct WindowWait::System {
     static WNDPROC glutProcedure;
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && watching != nullptr) watching->keyPressed();
+        if (countsAsPress(message, wParam, lParam) && watching != nullptr) watching->keyPressed();
         // Alt or F10 let go alone would put the window into its menu's
         // keyboard mode: the next key would go to a menu that is not there,
         // and this thread would sit in the system's menu loop meanwhile.
