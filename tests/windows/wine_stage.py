@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+"""The Windows stage's Wine prefix and the cross-built unit tests.
+
+Usage: wine_stage.py boot PREFIX          boots a fresh prefix for the stage's tests
+       wine_stage.py remove PREFIX        ends whatever still runs in it and removes it
+       wine_stage.py unit_tests --build BUILD_WINDOWS --prefix PREFIX
+                                          runs unit_tests.exe under Wine; its status is the test's
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+from wine_harness import Failure, WinePrefix, check, end_session, find_one
+
+UNIT_SECONDS = 600
+
+
+def boot(args):
+    start = time.monotonic()
+    WinePrefix(args.prefix).boot()
+    print(f"booted a fresh Wine prefix at {args.prefix} in {time.monotonic() - start:.1f} s")
+
+
+def remove(args):
+    end_session(os.path.abspath(args.prefix))
+    WinePrefix(args.prefix).remove()
+    check(not os.path.exists(args.prefix), f"{args.prefix} is still there")
+
+
+def unit_tests(args):
+    program = find_one(args.build, lambda name: name == "unit_tests.exe", "unit_tests.exe")
+    prefix = WinePrefix(args.prefix)
+    prefix.require()
+    with prefix.session():
+        # Its own folder as the current one, as ctest runs the Linux build's.
+        result = subprocess.run(["wine", program, "--gtest_brief=1"], cwd=os.path.dirname(program),
+                                env=prefix.environment(), stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=UNIT_SECONDS)
+    output = (result.stdout + result.stderr).decode(errors="replace")
+    print(output[-3000:])
+    check(result.returncode == 0, f"unit_tests.exe under Wine: status {result.returncode}")
+    check("[  PASSED  ]" in output, "unit_tests.exe printed no passing summary")
+
+
+COMMANDS = {"boot": boot, "remove": remove, "unit_tests": unit_tests}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("command", choices=sorted(COMMANDS))
+    parser.add_argument("prefix_path", nargs="?")
+    parser.add_argument("--prefix")
+    parser.add_argument("--build")
+    args = parser.parse_args()
+    args.prefix = os.path.abspath(args.prefix or args.prefix_path)
+    try:
+        COMMANDS[args.command](args)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        print(f"{args.command}: FAILED: {failure}")
+        return 1
+    print(f"{args.command}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
