@@ -59,7 +59,8 @@ class WinePrefix:
         env = dict(base) if base is not None else own_environment()
         for name in [name for name in env if name.startswith(("WINE", "ALSOFT_"))]:
             del env[name]
-        env.update(WINEPREFIX=self.path, WINEDEBUG="-all", HOME=self.home,
+        # Wine names unix files in the locale's encoding: UTF-8, as on any current desktop.
+        env.update(WINEPREFIX=self.path, WINEDEBUG="-all", HOME=self.home, LC_ALL="C.UTF-8",
                    WINEDLLOVERRIDES=";".join(part for part in (QUIET_OVERRIDES, overrides) if part))
         env.update(settings)
         return env
