@@ -136,7 +136,8 @@ def case_non_ascii_folder(run):
 def broken_sound_case(content):
     def run_case(run):
         path = os.path.join(run.folder, "sun.ogg")
-        os.unlink(path)
+        if os.path.exists(path):  # a second attempt finds it broken already
+            os.unlink(path)
         if content is not None:
             with open(path, "wb") as broken:
                 broken.write(content)
