@@ -3,12 +3,12 @@
 // memory nor open sounds grow.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <array>
 #include <random>
 
 #include "game/flow.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/scripted_devices.h"
 #include "tests/support/spy_layer.h"
 
@@ -117,8 +117,8 @@ TEST(Soak, SixLevelsWithRandomKeysKeepEveryInvariant) {
         if (frame == 1) {
             EXPECT_EQ(sound.open - sound.pendingOneShots, 1) << "only the sun's sound stays open";
         }
-        if (frame == 100) heapEarly[level] = mallinfo2().uordblks;
-        if (frame == 179900) heapLate[level] = mallinfo2().uordblks;
+        if (frame == 100) heapEarly[level] = heapBytesInUse();
+        if (frame == 179900) heapLate[level] = heapBytesInUse();
     };
     runGame(s, spy);
 
