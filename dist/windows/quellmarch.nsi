@@ -5,7 +5,9 @@
 ; The uninstaller removes exactly what the installer made: the files it
 ; copied, the shortcut, the uninstaller and its registry key.
 
-Unicode true
+; A 64-bit installer for the 64-bit game: it runs where the game runs, Wine
+; without its 32-bit part included.
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !define NAME "Quellmarch"
