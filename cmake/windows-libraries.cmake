@@ -30,6 +30,7 @@ qm_windows_library(qm_speexdsp speexdsp include)
 
 find_file(QM_OPENAL_DLL OpenAL32.dll REQUIRED NO_CMAKE_SYSTEM_PATH PATHS ${QM_WINDOWS_PREFIX}/bin)
 
+set(QM_HOST_LIBRARIES winmm)  # timeBeginPeriod
 set(QM_WINDOW_LIBRARIES qm_freeglut qm_glew)
 set(QM_SOUND_LIBRARIES qm_openal)
 set(QM_DECODE_LIBRARIES qm_speexdsp)

@@ -47,6 +47,8 @@ add_custom_command(OUTPUT ${QM_ZIP} ${QM_SETUP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QM_STAGE}/licenses/quellmarch ${QM_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quellmarch> ${QM_OPENAL_DLL} ${QM_SOUND_PATHS}
     ${QM_WINDOWS_DIR}/README.txt ${QM_STAGE}
+  # Players get no debugging symbols: they would triple the download.
+  COMMAND ${CMAKE_STRIP} --strip-unneeded ${QM_STAGE}/quellmarch.exe ${QM_STAGE}/OpenAL32.dll
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${QM_WINDOWS_PREFIX}/licenses ${QM_STAGE}/licenses
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/debian/copyright ${QM_STAGE}/licenses/quellmarch
   COMMAND ${CMAKE_COMMAND} -E rm -f ${QM_ZIP}

@@ -53,23 +53,23 @@ fi
 # One run of the probe against a fresh game in a scratch folder with the
 # sounds, on the null sound device. A level that starts the player on a
 # wormhole mouth, or a sun that finds the player during the run, leaves no
-# cross to watch (status 3): the game starts again.
-probe_once() {
-  local attempt status game
-  for attempt in 1 2 3 4; do
-    mkdir -p "$work/play"
-    cp "$top"/sounds/*.ogg "$work/play/"
-    (cd "$work/play" && exec env ALSOFT_DRIVERS=null "$build/quellmarch") &
-    game=$!
-    status=0
-    "$build/bench/latency_probe" "$game" 60 || status=$?
-    kill "$game" 2>/dev/null || true
-    wait "$game" 2>/dev/null || true
-    [ "$status" -ne 3 ] && return "$status"
-    echo "(no cross to watch: starting again)"
-  done
-  return 3
+# cross to watch: the probe then exits with status 3, and fresh_runs.py
+# starts the game again.
+probe_run() {
+  local status game
+  rm -rf "$work/play"
+  mkdir -p "$work/play"
+  cp "$top"/sounds/*.ogg "$work/play/"
+  (cd "$work/play" && exec env ALSOFT_DRIVERS=null "$build/quellmarch") &
+  game=$!
+  status=0
+  "$build/bench/latency_probe" "$game" 60 || status=$?
+  kill "$game" 2>/dev/null || true
+  wait "$game" 2>/dev/null || true
+  return "$status"
 }
+export -f probe_run
+export top build work
 
 # Repetitions run in random interleaving order, so that a burst of load from
 # elsewhere falls on a benchmark and its baseline alike; the ratios compare
@@ -83,7 +83,7 @@ if [ -n "$display" ]; then
   for run in $(seq "${QM_PROBE_RUNS:-1}"); do
     echo
     echo "== key to screen, run $run"
-    probe_once || status=$?
+    python3 -B "$top/tests/e2e/fresh_runs.py" bash -c probe_run || status=$?
     # The window with the page changing in every frame, as while the sun chases.
     "$build/bench/window_chase" || status=$?
   done

@@ -9,7 +9,7 @@
 #    the pinned tarballs, the build recipe and the Debian compilers, and while
 #    it matches the libraries are reused as they are;
 # 3. builds the game with cmake/mingw-w64.cmake into build-windows/:
-#    quellmarch.exe, unit_tests.exe and device_tests.exe, and the packages
+#    quellmarch.exe and unit_tests.exe (tests/unit_tests.exe), and the packages
 #    build-windows/dist/quellmarch-VERSION-windows-x64.zip and -setup.exe.
 # Prints the library folder and the packages' paths at the end.
 set -euo pipefail
@@ -45,6 +45,8 @@ flock -u 9
 echo "== the game"
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
   -DQM_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target unit_tests
+cmake --build "$build" -j2
 
-echo "$prefix"
+echo "libraries: $prefix"
+echo "packages:"
+ls -1 "$build"/dist/*.zip "$build"/dist/*-setup.exe

@@ -6,8 +6,22 @@
 # tools/build-windows.sh). Installs nothing when all are there.
 set -euo pipefail
 
-play_packages=(g++ cmake make pkg-config freeglut3-dev libglew-dev libopenal-dev libstb-dev libspeexdsp-dev
-  libx11-dev)
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+# The packages that building the game needs are the package's Build-Depends:
+# debian/control holds the one list. Version bounds and alternatives after the
+# first are dropped; debhelper-compat is the package group's debhelper.
+build_depends() {
+  awk '/^Build-Depends:/ { field = 1; sub(/^Build-Depends:/, ""); print; next }
+       field && /^[ \t]/ { print; next }
+       { field = 0 }' "$top/debian/control" |
+    tr ',' '\n' | sed -e 's/|.*//' -e 's/([^)]*)//g' -e 's/\[[^]]*\]//g' -e 's/<[^>]*>//g' -e 's/[[:space:]]//g' |
+    grep -v -e '^$' -e '^debhelper-compat$'
+}
+mapfile -t build_packages < <(build_depends)
+[ ${#build_packages[@]} -gt 0 ] || { echo "install-deps.sh: no Build-Depends in debian/control" >&2; exit 1; }
+
+play_packages=(g++ make "${build_packages[@]}")
 package_packages=(debhelper dpkg-dev lintian appstream fakeroot)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick sox libsox-fmt-all
   libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db

@@ -29,16 +29,12 @@ import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
-from window_harness import PAGE_WIDTH, STRETCH, Capture, Failure, Game, PageData, XServer  # noqa: E402
-from window_tests import reach_pause  # noqa: E402
+from harness import Failure, StartAgain, XServer, with_fresh_runs  # noqa: E402
+from window_harness import PAGE_WIDTH, STRETCH, Capture, Game, PageData, reach_pause  # noqa: E402
 
 FRAMES_PER_UNIT = 600
 LOOK_EVERY = 0.1   # seconds between two looks at the window while waiting for a change
 PATIENCE = 30.0    # seconds to wait for a change before calling the pace too slow to see
-
-
-class PlayEnded(Exception):
-    """The level ended (the sun reached the player): the run is started again."""
 
 
 def top_row(game, data):
@@ -60,7 +56,7 @@ def countdown(game, data):
     """The countdown in the read-out's first row."""
     text = top_row(game, data)
     if not text.startswith("TIME LEFT:"):
-        raise PlayEnded(text)
+        raise StartAgain(f"play ended early: {text.strip()!r}")
     return int(text[len("TIME LEFT:"):].split()[0])
 
 
@@ -105,9 +101,8 @@ def load():
 
 def one_run(args, data, busy):
     """A fresh game taken into play, measured with `busy` busy programs beside it."""
-    with XServer() as xserver:
-        game = Game(xserver, os.path.join(args.build, "quellmarch"), TOP, data,
-                    os.path.join(args.build, "tests", "send_close"))
+    with XServer() as xserver, Game(xserver, os.path.join(args.build, "quellmarch"), TOP, data,
+                                    os.path.join(args.build, "tests", "send_close")) as game:
         hogs = []
         try:
             reach_pause(game, data)
@@ -122,7 +117,6 @@ def one_run(args, data, busy):
             for hog in hogs:
                 hog.kill()
                 hog.wait()
-            game.end()
 
 
 def main():
@@ -134,14 +128,10 @@ def main():
     data = PageData(TOP)
     print(f"{os.cpu_count()} cores; load average before: {load()}")
     for busy in (int(n) for n in args.busy.split(",")):
-        for attempt in range(3):
-            try:
-                pace, status, took = one_run(args, data, busy)
-                break
-            except PlayEnded as ended:
-                print(f"  {busy} busy: play ended early ({ended.args[0].strip()!r}); again")
-        else:
-            print(f"{busy} busy: play ended early three times")
+        try:
+            pace, status, took = with_fresh_runs(lambda: one_run(args, data, busy))
+        except Failure as failure:
+            print(f"{busy} busy: {failure}")
             continue
         seen = f"{pace:.0f} frames/s" if pace is not None else f"the countdown did not move in {PATIENCE:.0f} s"
         print(f"{busy} busy program(s): {seen}; close button to exit {took:.2f} s (status {status});"

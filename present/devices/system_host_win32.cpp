@@ -54,8 +54,8 @@ void SystemHost::sleepMs(std::uint32_t ms) {
     Sleep(ms);
 }
 
-// Sleep(0) gives the rest of the time slice to any ready thread of the same
-// priority, and returns at once when there is none.
+// Sleep(0) gives the rest of the time slice to another ready thread, and
+// returns at once when there is none.
 void SystemHost::yieldProcessor() { Sleep(0); }
 
 bool localSecondsOfDay(std::time_t wallSeconds, std::uint32_t& daySeconds) {

@@ -8,7 +8,6 @@ with a null sink, plays sound files through the game's OpenAL code
 parecord and reads the cues back with the analysis of the wave-backend tests.
 """
 
-import argparse
 import array
 import os
 import subprocess
@@ -17,7 +16,7 @@ import tempfile
 
 import sound_tests
 from sound_server import RATE, MonitorRecording, PulseServer
-from window_harness import Failure, check
+from harness import Failure, check, main
 
 WINDOW = sound_tests.WINDOW
 GAME_CUES = ("sun.ogg", "incl.ogg", "wh.ogg", "ewh.ogg")
@@ -104,26 +103,23 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--capture", required=True)
-    parser.add_argument("--fixtures", required=True)
-    parser.add_argument("--sounds", required=True)
-    args = parser.parse_args()
+def run(args):
     args.capture, args.fixtures, args.sounds = map(os.path.abspath, (args.capture, args.fixtures, args.sounds))
     with tempfile.TemporaryDirectory(prefix="qm_desktop_sound_") as directory:
         server = PulseServer(directory)
         try:
             with server:
                 CASES[args.case](args, server, directory)
-        except Failure as failure:
-            print(f"{args.case}: FAILED: {failure}")
+        except Failure:
             print(f"pulseaudio said: {server.output()[-600:]!r}")
-            return 1
-    print(f"{args.case}: passed")
-    return 0
+            raise
+
+
+def options(parser):
+    parser.add_argument("--capture", required=True)
+    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--sounds", required=True)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run, options))

@@ -11,8 +11,6 @@ ones under a window manager, which does full screen and Alt+F4 itself. The fault
 cases take the sound server or the X server away while the game runs.
 """
 
-import argparse
-import contextlib
 import os
 import re
 import signal
@@ -21,38 +19,33 @@ import sys
 import tempfile
 import time
 
+from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Daemons, Failure, WindowManager, XServer, check, main
 from sound_server import PulseServer
-from window_harness import (SCREEN_HEIGHT, SCREEN_WIDTH, Failure, Game, PageData, WindowManager, XServer, check,
-                            page_of)
-from window_tests import (CASES as BARE_X_CASES, WormholeStart, is_play, reach_pause, reach_play, reach_title,
-                          steer_right)
+from window_harness import (ENDINGS, STATES, Game, PageData, end_by_close_button, is_play, page_of, reach_play,
+                            reach_title, steer_right)
 
-CLOSE_LIMIT = 1.0          # seconds from the close request to the end of the program
 X_GONE_LIMIT = 2.0         # seconds from the X server's end to the end of the program
+X_GONE_STATUS = 1          # Xlib's own handler ends the program with exit(1)
 COUNTDOWN_SLICE = 0.02     # seconds of play between two looks while waiting for the countdown
 COUNTDOWN_PLAY = 20.0      # seconds of play within which the countdown must fall, sanitizer builds included
 RUN_ON = 0.3               # seconds that the game plays on right after a fault, before it is looked at
-ATTEMPTS = 4               # fresh runs allowed when the random placement starts the player on a wormhole mouth
 SOUND_LOSS_LOG = re.compile(rb"AL lib: \(EE\) .*")  # what OpenAL Soft prints when its server goes away
 
 
-class Desktop:
-    """The X server, the window manager and the sound server of one run, stopped in reverse order."""
+class Desktop(Daemons):
+    """The X server, the window manager and the sound server of one run."""
 
     def __init__(self, directory):
         self.directory = directory
-        self.stack = contextlib.ExitStack()
 
     def __enter__(self):
-        with self.stack as stack:
-            self.x = stack.enter_context(XServer())
-            self.window_manager = stack.enter_context(WindowManager(self.x, self.directory))
-            self.pulse = stack.enter_context(PulseServer(self.directory))
-            self.stack = stack.pop_all()
+        super().__enter__()
+        with self.stack:
+            self.x = self.start(XServer(self.directory))
+            self.window_manager = self.start(WindowManager(self.x, self.directory))
+            self.pulse = self.start(PulseServer(self.directory))
+            self.stack = self.stack.pop_all()
         return self
-
-    def __exit__(self, *exc):
-        self.stack.close()
 
     def start_game(self, arguments, data):
         return Game(self.x, arguments.program, arguments.repo, data, arguments.send_close,
@@ -62,7 +55,7 @@ class Desktop:
 # ---------------------------------------------------------------- shared checks
 
 def full_screen_state(game):
-    return game._tool("xprop", "-id", game.window, "_NET_WM_STATE").stdout.decode()
+    return game.tool("xprop", "-id", game.window, "_NET_WM_STATE").stdout.decode()
 
 
 def check_managed_full_screen(game):
@@ -112,18 +105,6 @@ def check_play_goes_on(game, data):
     print(f"the cross moved 5 pixels right ({time.monotonic() - start:.2f} s)")
 
 
-def end_by_close_button(game):
-    start = time.monotonic()
-    game.close_button()
-    if game.stopped:
-        start = time.monotonic()
-        game.thaw()
-    status, _ = game.wait_exit(timeout=5)
-    took = time.monotonic() - start
-    check(status == 0 and took <= CLOSE_LIMIT, f"the program ended with {status} in {took:.2f} s")
-    print(f"closed: status 0 in {took:.2f} s")
-
-
 def check_quiet_except_sound_loss(game):
     """The program printed nothing but OpenAL Soft's own lines about the lost server."""
     lines = game.output().splitlines()
@@ -142,11 +123,13 @@ def case_full_screen(desktop, game, data):
     check(game.output() == b"", f"the program printed: {game.output()[:300]!r}")
 
 
-def bare_x_case(name):
-    def run(desktop, game, data):
-        BARE_X_CASES[name](game, data)
+def ending_case(reach, end):
+    """A bare-X ending under the window manager, which turns Alt+F4 into its own close request."""
+    def run_case(desktop, game, data):
+        reach(game, data)
+        end(game)
         check(game.output() == b"", f"the program printed: {game.output()[:300]!r}")
-    return run
+    return run_case
 
 
 # ---------------------------------------------------------------- faults
@@ -189,7 +172,8 @@ def x_server_gone(reach):
             raise Failure(f"the program was still running {X_GONE_LIMIT + 3} s after the X server ended")
         took = time.monotonic() - start
         output = game.output()
-        check(status > 0, f"the program ended with {status} (a negative status is a signal); {output[:600]!r}")
+        check(status == X_GONE_STATUS, f"the program ended with {status}, not {X_GONE_STATUS} "
+              f"(a negative status is a signal); {output[:600]!r}")
         check(took <= X_GONE_LIMIT, f"the program took {took:.2f} s to end")
         check(not [name for name in os.listdir(game.directory) if name.startswith("core")], "a core dump")
         check(b"Sanitizer" not in output and b"runtime error" not in output, f"a sanitizer report: {output!r}")
@@ -203,54 +187,33 @@ def x_server_gone(reach):
 
 
 CASES = {"full_screen": case_full_screen}
-for state in ("title", "pause", "play"):
-    for how in ("close", "alt_f4"):
-        CASES[f"{how}_at_{state}"] = bare_x_case(f"{how}_at_{state}")
+for state, reach in STATES.items():
+    for how, end in ENDINGS.items():
+        CASES[f"{how}_at_{state}"] = ending_case(reach, end)
 CASES["sound_server_killed"] = sound_server_fault(signal.SIGKILL, restart=False)
 CASES["sound_server_restarted"] = sound_server_fault(signal.SIGTERM, restart=True)
-for state, reach in (("title", reach_title), ("pause", reach_pause), ("play", reach_play)):
+for state, reach in STATES.items():
     CASES[f"x_server_gone_at_{state}"] = x_server_gone(reach)
 
 
-def run_once(arguments, data, directory):
-    """One attempt on a fresh desktop; False when the player started on a wormhole mouth."""
-    with Desktop(directory) as desktop:
-        game = desktop.start_game(arguments, data)
+def run(arguments):
+    """One run on a fresh desktop."""
+    arguments.program, arguments.send_close = map(os.path.abspath, (arguments.program, arguments.send_close))
+    data = PageData(arguments.repo)
+    with tempfile.TemporaryDirectory(prefix="qm_desktop_") as directory, Desktop(directory) as desktop:
         try:
-            CASES[arguments.case](desktop, game, data)
-            return True
-        except WormholeStart:
-            return False
+            with desktop.start_game(arguments, data) as game:
+                CASES[arguments.case](desktop, game, data)
         except Failure:
-            print(f"program output: {game.output()[-600:]!r}")
             print(f"pulseaudio said: {desktop.pulse.output()[-600:]!r}")
             raise
-        finally:
-            game.end()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
+def options(parser):
     parser.add_argument("--program", required=True)
     parser.add_argument("--send-close", required=True)
     parser.add_argument("--repo", required=True)
-    arguments = parser.parse_args()
-    arguments.program, arguments.send_close = map(os.path.abspath, (arguments.program, arguments.send_close))
-    data = PageData(arguments.repo)
-    for attempt in range(1, ATTEMPTS + 1):
-        with tempfile.TemporaryDirectory(prefix="qm_desktop_") as directory:
-            try:
-                if run_once(arguments, data, directory):
-                    print(f"{arguments.case}: passed")
-                    return 0
-            except Failure as failure:
-                print(f"{arguments.case}: FAILED: {failure}")
-                return 1
-        print(f"attempt {attempt}: the player started on a wormhole mouth; running again")
-    print(f"{arguments.case}: FAILED: every attempt started on a wormhole mouth")
-    return 1
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run, options))

@@ -2,11 +2,11 @@
 """Tests of the installed game: its files, its launcher and what the desktop reads.
 
 Usage: install_tests.py CASE --repo REPOSITORY --build BUILD --cmake CMAKE --send-close SEND_CLOSE
+       install_tests.py --list-cases
 CASE is one of the names in CASES below. Each case that installs runs
 `cmake --install BUILD --prefix` into a temporary prefix of its own.
 """
 
-import argparse
 import fcntl
 import os
 import re
@@ -17,8 +17,8 @@ import sys
 import tempfile
 import zlib
 
-from window_harness import Failure, Game, PageData, XServer, check, run_case
-from window_tests import end_by_close_button, reach_pause, reach_title
+from harness import Failure, XServer, check, main
+from window_harness import Game, PageData, end_by_close_button, reach_pause
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import make_icon  # noqa: E402  (the repository's icon script, found through the path above)
@@ -28,18 +28,12 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 LAUNCHER = "bin/quellmarch"
 GAME = "libexec/quellmarch/quellmarch"
 DATA = "share/quellmarch"
+MANUAL_PAGE = "share/man/man6/quellmarch.6"
 NOBODY = "65534"  # nobody and nogroup on Debian
 NO_SOUND_MESSAGE = re.compile(rb"quellmarch: cannot enter (/[^\n]*); playing without sound\n")
-# What the launcher says, in one line, when the game cannot start its sound.
-STATUS_MESSAGES = {
-    111: re.compile(rb"quellmarch: exit status 111: no audio output device could be opened; check [^\n]*\n"),
-    222: re.compile(rb"quellmarch: exit status 222: the audio device opened but gave no audio context; check [^\n]*\n"),
-}
-
-
 def installed_files():
     """Every file that an install puts in place, relative to the prefix."""
-    files = {LAUNCHER, GAME, "share/applications/quellmarch.desktop", "share/man/man6/quellmarch.6",
+    files = {LAUNCHER, GAME, "share/applications/quellmarch.desktop", MANUAL_PAGE,
              "share/metainfo/org.example.quellmarch.metainfo.xml"}
     files |= {f"{DATA}/{name}" for name in SOUNDS}
     files |= {f"share/icons/hicolor/{n}x{n}/apps/quellmarch.png" for n in ICON_SIZES}
@@ -93,23 +87,32 @@ class Scratch:
 
 # ---------------------------------------------------------------- running the launcher
 
-class InstalledGame(Game):
-    """The installed launcher, started by a command from a folder without sounds."""
+# The signals that a background start ignores, and so the launcher must hand
+# the game as it got them itself.
+BACKGROUND_IGNORED = (signal.SIGINT, signal.SIGQUIT)
 
-    def __init__(self, xserver, command, page_data, send_close, path_entry):
-        self.x, self.page_data, self.send_close_program = xserver, page_data, send_close
+
+def started_with(ignored):
+    """A Popen preexec_fn: SIGINT and SIGQUIT at their defaults, as a terminal gives them, but those in ignored."""
+    def reset():
+        for number in BACKGROUND_IGNORED:
+            signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+    return reset
+
+
+class InstalledGame(Game):
+    """The installed launcher, started by a command from a folder without sounds.
+
+    ignored: the signals among SIGINT and SIGQUIT that the launcher's caller ignores."""
+
+    def __init__(self, xserver, command, page_data, send_close, path_entry, ignored=()):
         self.directory = tempfile.mkdtemp(prefix="quellmarch-elsewhere-")
         os.chmod(self.directory, 0o755)
-        self.env = dict(os.environ, DISPLAY=xserver.display, ALSOFT_DRIVERS="null",
-                        PATH=path_entry + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
+        env = dict(os.environ, DISPLAY=xserver.display, ALSOFT_DRIVERS="null",
+                   PATH=path_entry + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
         if os.geteuid() == 0:
-            self.env["HOME"] = self.directory  # a home that nobody, too, may read
-        self.stdout = open(os.path.join(self.directory, "stdout"), "wb")
-        self.stderr = open(os.path.join(self.directory, "stderr"), "wb")
-        self.process = subprocess.Popen(command, cwd=self.directory, env=self.env, stdin=subprocess.DEVNULL,
-                                        stdout=self.stdout, stderr=self.stderr)
-        self.stopped = False
-        self.window = self._find_window()
+            env["HOME"] = self.directory  # a home that nobody, too, may read
+        self.launch(xserver, command, page_data, send_close, env, preexec_fn=started_with(ignored))
 
     def game_pid(self):
         """The game's process: the launcher's one child, as it waits to explain the game's status."""
@@ -126,7 +129,7 @@ class InstalledGame(Game):
 
     def end(self):
         # The game first: killed outright, the launcher could pass nothing on.
-        if self.process.poll() is None:
+        if self.process is not None and self.process.poll() is None:
             try:
                 os.kill(self.game_pid(), signal.SIGKILL)
             except (Failure, OSError):
@@ -244,47 +247,6 @@ def case_missing_data(args):
                        os.path.join(prefix, GAME), data)
 
 
-def case_exit_status(args):
-    """The game's start-up failures come out of the launcher unchanged, explained in one line."""
-    with Scratch() as prefix:
-        install(args, prefix)
-        config = os.path.join(prefix, "no_context.conf")
-        with open(config, "w") as f:
-            # OSS on /dev/null opens as a device, then cannot be set up: no context.
-            f.write("[general]\ndrivers=oss\n[oss]\ndevice=/dev/null\n")
-        base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ALSOFT_DRIVERS", "ALSOFT_CONF")}
-        for settings, expected in (({"ALSOFT_DRIVERS": "nosuch"}, 111), ({"ALSOFT_CONF": config}, 222)):
-            result = subprocess.run([os.path.join(prefix, LAUNCHER)], cwd="/", env=dict(base, **settings),
-                                    capture_output=True, timeout=60)
-            check(result.returncode == expected, f"{settings}: launcher status {result.returncode}, "
-                  f"expected {expected}; stderr: {result.stderr[:300]!r}")
-            # OpenAL Soft may log its own lines; the launcher's is the last and the only one of its kind.
-            ours = [line + b"\n" for line in result.stderr.splitlines() if line.startswith(b"quellmarch:")]
-            check(len(ours) == 1 and STATUS_MESSAGES[expected].fullmatch(ours[0])
-                  and result.stderr.endswith(ours[0]) and result.stdout == b"",
-                  f"{settings}: the launcher said {result.stderr[-400:]!r}, not one line on status {expected}")
-
-
-def case_signals(args):
-    """A signal to the launcher alone ends the game too, and the launcher ends by that signal."""
-    with Scratch() as prefix:
-        install(args, prefix)
-        data = PageData(args.repo)
-        for sent in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            with XServer() as xserver:
-                game = InstalledGame(xserver, [os.path.join(prefix, LAUNCHER)], data,
-                                     os.path.abspath(args.send_close), "/nonexistent")
-                try:
-                    reach_title(game, data)
-                    game_pid = game.game_pid()
-                    os.kill(game.process.pid, sent)
-                    status, _ = game.wait_exit(timeout=10)
-                    check(status == -sent, f"{sent.name}: the launcher ended with {status}, not by {sent.name}")
-                    check(not os.path.exists(f"/proc/{game_pid}"), f"{sent.name}: the game still runs")
-                finally:
-                    game.end()
-
-
 def case_desktop_entry(args):
     path = os.path.join(args.repo, "dist", "quellmarch.desktop")
     result = subprocess.run(["desktop-file-validate", path], capture_output=True, timeout=30)
@@ -301,8 +263,16 @@ def case_desktop_entry(args):
     check("Game" in categories and "ActionGame" in categories, f"Categories: {entries.get('Categories')!r}")
 
 
-def case_manual_page(args):
-    page = os.path.join(args.repo, "dist", "quellmarch.6")
+def manual_page_for(repo, sound_folder, game):
+    """The manual page as an install must write it: the page with the folders of that install."""
+    with open(os.path.join(repo, "dist", "quellmarch.6.in"), encoding="utf-8") as f:
+        text = f.read()
+    roff = lambda path: path.replace("-", "\\-")  # a bare - is a hyphen in roff, not part of a path
+    return text.replace("@QM_MANUAL_SOUND_DIR@", roff(sound_folder)).replace("@QM_MANUAL_GAME@", roff(game)).encode()
+
+
+def check_manual_page(page):
+    """groff and man find nothing to warn of, and the page says what a player looks for."""
     groff = subprocess.run(["groff", "-z", "-ww", "-man", page], capture_output=True, timeout=30)
     output = (groff.stdout + groff.stderr).decode(errors="replace")
     check(groff.returncode == 0 and output == "", f"groff -ww: status {groff.returncode}: {output}")
@@ -312,9 +282,24 @@ def case_manual_page(args):
     check(man.returncode == 0 and warnings == "", f"man --warnings: status {man.returncode}: {warnings}")
     text = " ".join(man.stdout.decode(errors="replace").split())
     for needed in ("NAME quellmarch", "EXIT STATUS", "Alt+F4", "Closing the window", "current directory",
-                   "Press any key to start game", "“? ”", *SOUNDS, "0 The game ended", "111 No audio output",
-                   "222 No audio context", "w x a d", "q e z c", "Enter"):
+                   "Press any key to start game", "“? ”", *SOUNDS, "0 The game ended",
+                   "111 No audio output", "222 No audio context", "w x a d", "q e z c", "Enter"):
         check(needed in text, f"the manual page does not say {needed!r}")
+    return text
+
+
+def case_manual_page(args):
+    """The installed page names the folders of that very install, and reads cleanly."""
+    with Scratch() as prefix:
+        install(args, prefix)
+        page = os.path.join(prefix, MANUAL_PAGE)
+        with open(page, "rb") as f:
+            written = f.read()
+        wanted = manual_page_for(args.repo, os.path.join(prefix, DATA), os.path.join(prefix, GAME))
+        check(written == wanted, "the installed manual page is not dist/quellmarch.6.in with this install's folders")
+        text = check_manual_page(page)
+        for folder in (os.path.join(prefix, DATA), os.path.join(prefix, GAME)):
+            check(folder in text, f"the manual page does not name {folder}")
 
 
 def read_png(path):
@@ -361,25 +346,23 @@ CASES = {
     "linked_launcher": case_linked_launcher,
     "unreadable_data": case_unreadable_data,
     "missing_data": case_missing_data,
-    "exit_status": case_exit_status,
-    "signals": case_signals,
     "desktop_entry": case_desktop_entry,
     "manual_page": case_manual_page,
     "icons": case_icons,
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
+def run(args):
+    args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
+    CASES[args.case](args)
+
+
+def options(parser):
     parser.add_argument("--repo", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--send-close", required=True)
-    args = parser.parse_args()
-    args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
-    return run_case(args.case, lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run, options))

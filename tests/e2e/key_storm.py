@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A storm of random keys on the real program under Xvfb, then the close button.
 
-Usage: key_storm.py STATE --program QUELLMARCH --send-close SEND_CLOSE --repo REPOSITORY [--seed N]
-STATE is where the storm begins: title, pause, play or prompt. The test command
-gives a fixed seed; without one a new seed is drawn. Either way it is printed,
+Usage: key_storm.py CASE --program QUELLMARCH --send-close SEND_CLOSE --repo REPOSITORY [--seed N]
+       key_storm.py --list-cases
+CASE is where the storm begins: from_title, from_pause, from_play or at_prompt.
+The test command gives a fixed seed; without one a new seed is drawn. Either way it is printed,
 and the same seed sends the same keys again.
 
 A thousand keys arrive: steering letters, their capitals, arrows, Shift alone,
@@ -17,13 +18,13 @@ The prompt storm first lets a level run out with the player idle: every level
 ends at a prompt, killed or completed, after some minutes of play.
 """
 
-import argparse
 import os
 import random
 import sys
 import time
 
-from window_harness import Failure, Game, PageData, XServer, check, page_of
+from harness import Failure, XServer, check, main
+from window_harness import Game, PageData, end_by_close_button, page_of, reach_pause, reach_title
 
 KEYS = (["w", "x", "a", "d", "q", "e", "z", "c"]            # steering
         + ["W", "X", "A", "D", "Q", "E", "Z", "C"]          # capitals, typed with Shift
@@ -32,9 +33,6 @@ STORM_KEYS = 1000
 FLOOD_KEYS = 100
 BATCH_KEYS = 25           # keys per xdotool call outside the flood
 BATCH_DELAY_MS = "3"      # between keys of a batch; the flood has none
-CLOSE_LIMIT = 1.0         # seconds from the close request to the end of the process
-TITLE_LINE = "Quellmarch"
-BANNER_LINE = "      LEVEL 1"
 PROMPT_SCREENS = ("SUN HAS KILLED YOU", "TIME OUT! LEVEL COMPLETED!")
 LEVEL_LIMIT = 1500        # seconds for an idle level to end at a prompt, sanitizer builds included
 
@@ -58,28 +56,33 @@ def is_play_or_prompt(text):
     return text.startswith("TIME LEFT:") or text.startswith(PROMPT_SCREENS)
 
 
-def reach(game, data, state):
-    """Brings the program to the state where the storm begins, with single keys."""
-    game.wait_for_full_screen()
-    wait_for_row(game, data, 1, lambda text: text == TITLE_LINE)
-    if state == "title":
-        return
-    game.keys("space")
-    wait_for_row(game, data, 7, lambda text: text == BANNER_LINE)
-    if state == "pause":
-        return
-    game.keys("space")
-    wait_for_row(game, data, 1, is_play_or_prompt)
-    if state == "play":
-        return
+def reach_prompt(game, data):
+    reach_running_play(game, data)
     # One step left: a player placed on a wormhole mouth would otherwise jump
     # back and forth, two cues a frame, and slow the level down many times over.
     game.keys("a")
     wait_for_row(game, data, 1, lambda text: text.startswith(PROMPT_SCREENS), timeout=LEVEL_LIMIT)
 
 
+def reach_running_play(game, data):
+    reach_pause(game, data)
+    game.keys("space")
+    wait_for_row(game, data, 1, is_play_or_prompt)
+
+
+# Where each storm begins, and whether its flood comes first: at the title and
+# in the pause a hundred keys land on the wait at once; in play the flood comes
+# in the middle of the steering.
+STARTS = {
+    "from_title": (reach_title, True),
+    "from_pause": (reach_pause, True),
+    "from_play": (reach_running_play, False),
+    "at_prompt": (reach_prompt, False),
+}
+
+
 def press(game, keys, delay_ms):
-    result = game._tool("xdotool", "key", "--delay", delay_ms, *keys, timeout=60)
+    result = game.tool("xdotool", "key", "--delay", delay_ms, *keys, timeout=60)
     check(result.returncode == 0, f"xdotool could not press {keys[:5]}...: {result.stderr[:200]!r}")
 
 
@@ -107,59 +110,46 @@ def processes_in(directory):
     return found
 
 
-def end_by_close_button(game):
+def end_storm(game):
+    """Closes the window, unless Enter at a killed prompt ended the game: status 0 either way, no process left."""
     if game.process.poll() is None:
-        start = time.monotonic()
-        game.close_button()
-        status, _ = game.wait_exit(timeout=5)
-        took = time.monotonic() - start
-        check(took <= CLOSE_LIMIT, f"the program took {took:.2f} s to end after the close request")
+        end_by_close_button(game)
     else:
-        status = game.process.returncode
-    check(status == 0, f"exit status {status}")
+        check(game.process.returncode == 0, f"exit status {game.process.returncode}")
     left = processes_in(game.directory)
     check(not left, f"processes left behind: {left}")
 
 
-def run(game, data, state, generator):
-    reach(game, data, state)
-    # At the title and in the pause the flood comes first, so a hundred keys land
-    # on the wait at once; in play it comes in the middle of the steering.
-    storm(game, generator, flood_at=0 if state in ("title", "pause") else STORM_KEYS // 2)
-    if game.process.poll() is None:
-        wait_for_row(game, data, 1, is_play_or_prompt)
-    end_by_close_button(game)
-    output = game.output()
-    check(output == b"", f"the program printed: {output[:300]!r}")
+def storm_case(arguments, seed):
+    reach, flood_first = STARTS[arguments.case]
+    data = PageData(arguments.repo)
+    program, send_close = os.path.abspath(arguments.program), os.path.abspath(arguments.send_close)
+    with XServer() as xserver, Game(xserver, program, arguments.repo, data, send_close) as game:
+        reach(game, data)
+        storm(game, random.Random(seed), flood_at=0 if flood_first else STORM_KEYS // 2)
+        if game.process.poll() is None:
+            wait_for_row(game, data, 1, is_play_or_prompt)
+        end_storm(game)
+        output = game.output()
+        check(output == b"", f"the program printed: {output[:300]!r}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("state", choices=["title", "pause", "play", "prompt"])
+def run(arguments):
+    seed = arguments.seed if arguments.seed is not None else random.SystemRandom().randrange(1 << 32)
+    # Printed first, so that a storm which hangs until its time-out still names it.
+    print(f"storm {arguments.case}: seed {seed}", flush=True)
+    try:
+        storm_case(arguments, seed)
+    except Failure as failure:
+        raise Failure(f"{failure} (seed {seed})") from failure
+
+
+def options(parser):
     parser.add_argument("--program", required=True)
     parser.add_argument("--send-close", required=True)
     parser.add_argument("--repo", required=True)
     parser.add_argument("--seed", type=int, default=None)
-    arguments = parser.parse_args()
-    seed = arguments.seed if arguments.seed is not None else random.SystemRandom().randrange(1 << 32)
-    # Printed first, so that a storm which hangs until its time-out still names it.
-    print(f"storm from {arguments.state}: seed {seed}", flush=True)
-    data = PageData(arguments.repo)
-    program, send_close = os.path.abspath(arguments.program), os.path.abspath(arguments.send_close)
-
-    with XServer() as xserver:
-        game = Game(xserver, program, arguments.repo, data, send_close)
-        try:
-            run(game, data, arguments.state, random.Random(seed))
-            print(f"storm from {arguments.state}: passed (seed {seed})")
-            return 0
-        except Failure as failure:
-            print(f"storm from {arguments.state}: FAILED with seed {seed}: {failure}")
-            print(f"program output: {game.output()[:300]!r}")
-            return 1
-        finally:
-            game.end()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(STARTS, run, options))

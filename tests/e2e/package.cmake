@@ -7,18 +7,14 @@
 # that tools/install-deps.sh package installs, Xvfb, xdotool, xwd, readelf and
 # Debian's python3 (standard library only).
 
-find_program(QM_PACKAGE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/cases.cmake)
 
-set(QM_PACKAGE_OPTIONS --repo ${CMAKE_SOURCE_DIR} --out ${CMAKE_BINARY_DIR}/package
-  --version ${PROJECT_VERSION} --send-close $<TARGET_FILE:send_close>)
-
-add_test(NAME package_build
-  COMMAND ${QM_PACKAGE_PYTHON} -B ${CMAKE_CURRENT_LIST_DIR}/package_tests.py build ${QM_PACKAGE_OPTIONS})
-set_tests_properties(package_build PROPERTIES LABELS package TIMEOUT 900 FIXTURES_SETUP qm_package)
-
-set(QM_PACKAGE_CASES lintian contents hardening validators catalogue played apt_resolves)
-foreach(case ${QM_PACKAGE_CASES})
-  add_test(NAME package_${case}
-    COMMAND ${QM_PACKAGE_PYTHON} -B ${CMAKE_CURRENT_LIST_DIR}/package_tests.py ${case} ${QM_PACKAGE_OPTIONS})
-  set_tests_properties(package_${case} PROPERTIES LABELS package TIMEOUT 300 FIXTURES_REQUIRED qm_package)
-endforeach()
+qm_e2e_cases(package_ ${CMAKE_CURRENT_LIST_DIR}/package_tests.py LABELS package TIMEOUT 300
+  ARGS --repo ${CMAKE_SOURCE_DIR} --out ${CMAKE_BINARY_DIR}/package --version ${PROJECT_VERSION}
+    --send-close $<TARGET_FILE:send_close>)
+# The build comes first and takes long; every other case checks what it left.
+set_tests_properties(package_build PROPERTIES TIMEOUT 900 FIXTURES_SETUP qm_package)
+get_property(qm_package_tests DIRECTORY PROPERTY TESTS)
+list(FILTER qm_package_tests INCLUDE REGEX "^package_")
+list(REMOVE_ITEM qm_package_tests package_build)
+set_tests_properties(${qm_package_tests} PROPERTIES FIXTURES_REQUIRED qm_package)

@@ -2,12 +2,12 @@
 """Tests of the Debian package that tools/package.sh builds.
 
 Usage: package_tests.py CASE --repo REPOSITORY --out FOLDER --version VERSION --send-close SEND_CLOSE
+       package_tests.py --list-cases
 CASE is one of the names in CASES below. The case "build" runs tools/package.sh
 into FOLDER; every other case checks what that run left there, and unpacks the
 package with dpkg-deb -x into a temporary folder of its own when it needs its files.
 """
 
-import argparse
 import ctypes
 import email.utils
 import gzip
@@ -19,9 +19,9 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-from window_harness import Failure, PageData, XServer, check, run_case
-from window_tests import end_by_close_button, reach_pause
-from install_tests import ICON_SIZES, SOUNDS, InstalledGame, Scratch
+from harness import Failure, XServer, check, main
+from install_tests import ICON_SIZES, SOUNDS, InstalledGame, Scratch, manual_page_for
+from window_harness import PageData, end_by_close_button, reach_pause
 
 COMMAND = "usr/games/quellmarch"
 GAME = "usr/libexec/quellmarch/quellmarch"
@@ -170,10 +170,12 @@ def case_contents(args):
         same += [(f"usr/share/icons/hicolor/{n}x{n}/apps/quellmarch.png", f"dist/icons/{n}x{n}/quellmarch.png")
                  for n in ICON_SIZES]
         same += [(DESKTOP_ENTRY, "dist/quellmarch.desktop"), (METAINFO, f"dist/{METAINFO_ID}.metainfo.xml"),
-                 (MANUAL_PAGE, "dist/quellmarch.6"), (f"{DOCS}/copyright", "debian/copyright")]
+                 (f"{DOCS}/copyright", "debian/copyright")]
         for packaged, source in same:
             check(read(os.path.join(root, packaged)) == read(os.path.join(args.repo, source)),
                   f"/{packaged} differs from {source}")
+        check(read(os.path.join(root, MANUAL_PAGE)) == manual_page_for(args.repo, f"/{DATA}", f"/{GAME}"),
+              f"/{MANUAL_PAGE} is not dist/quellmarch.6.in naming /{DATA} and /{GAME}")
         libraries = needed_libraries(os.path.join(root, GAME))
     fields = control_fields(package)
     for name, value in (("Package", "quellmarch"), ("Version", args.version), ("Section", "games"),
@@ -291,22 +293,19 @@ def case_played(args):
         watch = FileWatch(data)
         page_data = PageData(args.repo)
         try:
-            with XServer() as xserver:
-                game = InstalledGame(xserver, ["quellmarch"], page_data, os.path.abspath(args.send_close),
-                                     os.path.join(root, "usr/games"))
-                try:
-                    check(game.executable() == os.path.join(root, GAME),
-                          f"the running program is {game.executable()}, not the packaged game")
-                    check(game.working_directory() == data, f"the game runs in {game.working_directory()}, not {data}")
-                    # The level's banner comes after the sun's hum is loaded.
-                    reach_pause(game, page_data)
-                    events = watch.events()
-                    check(events.get("sun.ogg") == {"open", "read"},
-                          f"the game did not open and read {DATA}/sun.ogg; the folder saw {events}")
-                    end_by_close_button(game)
-                    check(game.output() == b"", f"the launcher and game printed {game.output()[:300]!r}")
-                finally:
-                    game.end()
+            with XServer() as xserver, InstalledGame(xserver, ["quellmarch"], page_data,
+                                                     os.path.abspath(args.send_close),
+                                                     os.path.join(root, "usr/games")) as game:
+                check(game.executable() == os.path.join(root, GAME),
+                      f"the running program is {game.executable()}, not the packaged game")
+                check(game.working_directory() == data, f"the game runs in {game.working_directory()}, not {data}")
+                # The level's banner comes after the sun's hum is loaded.
+                reach_pause(game, page_data)
+                events = watch.events()
+                check(events.get("sun.ogg") == {"open", "read"},
+                      f"the game did not open and read {DATA}/sun.ogg; the folder saw {events}")
+                end_by_close_button(game)
+                check(game.output() == b"", f"the launcher and game printed {game.output()[:300]!r}")
         finally:
             watch.close()
 
@@ -341,17 +340,17 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
+def run_one(args):
+    args.repo = os.path.realpath(args.repo)
+    CASES[args.case](args)
+
+
+def options(parser):
     parser.add_argument("--repo", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--send-close", required=True)
-    args = parser.parse_args()
-    args.repo = os.path.realpath(args.repo)
-    return run_case(args.case, lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run_one, options))

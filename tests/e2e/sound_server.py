@@ -13,38 +13,32 @@ import subprocess
 import sys
 import time
 
-from window_harness import Failure, check, daemon_options, stop_daemon
+from harness import Daemon, Failure, check, daemon_options, stop_daemon
 
 RATE = 44100
 SINK = "out"
 
-# Whatever in the test's own environment could name another server, session or config.
-FOREIGN_PREFIXES = ("PULSE_", "ALSOFT_", "XDG_", "DBUS_", "PIPEWIRE_")
-FOREIGN_NAMES = ("DISPLAY", "HOME", "SESSION_MANAGER")
 
-
-class PulseServer:
+class PulseServer(Daemon):
     """pulseaudio --daemonize=no with only module-native-protocol-unix and module-null-sink."""
 
-    def __init__(self, directory):
-        self.home = os.path.join(directory, "pulse-home")
-        self.runtime = os.path.join(self.home, "runtime")
-        self.config = os.path.join(self.home, "config")
-        for folder in (self.home, self.runtime, self.config):
-            os.makedirs(folder, exist_ok=True)
-            os.chmod(folder, 0o700)  # PulseAudio refuses a runtime folder that others may enter
+    name = "pulse"
+
+    def __init__(self, directory=None):
+        super().__init__(directory)
         self.client_config = os.path.join(self.home, "client.conf")
         with open(self.client_config, "w") as config:
             config.write("autospawn = no\n")
         self.socket = os.path.join(self.runtime, "pulse", "native")
-        self.log = os.path.join(self.home, "pulseaudio.log")
-        self.process = None
 
-    def _own_environment(self):
-        env = {name: value for name, value in os.environ.items()
-               if not name.startswith(FOREIGN_PREFIXES) and name not in FOREIGN_NAMES}
-        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=self.config,
-                   PULSE_STATE_PATH=os.path.join(self.home, "state"), PULSE_CLIENTCONFIG=self.client_config,
+    def command(self):
+        return ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n",
+                "-L", "module-native-protocol-unix", "-L", f"module-null-sink sink_name={SINK}",
+                "--log-target=stderr"]
+
+    def environment(self):
+        env = super().environment()
+        env.update(PULSE_STATE_PATH=os.path.join(self.home, "state"), PULSE_CLIENTCONFIG=self.client_config,
                    # A bus that does not exist: the server neither registers on a
                    # session bus nor autolaunches one.
                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.home, "no-bus"))
@@ -52,30 +46,14 @@ class PulseServer:
 
     def client_environment(self):
         """An environment whose sound reaches this server only, through OpenAL Soft's pulse backend."""
-        env = self._own_environment()
-        env.update(PULSE_SERVER="unix:" + self.socket, PULSE_COOKIE=os.path.join(self.config, "pulse", "cookie"),
-                   ALSOFT_DRIVERS="pulse")
+        env = self.environment()
+        env.update(PULSE_SERVER="unix:" + self.socket,
+                   PULSE_COOKIE=os.path.join(env["XDG_CONFIG_HOME"], "pulse", "cookie"), ALSOFT_DRIVERS="pulse")
         return env
 
-    def start(self, timeout=15):
-        check(self.process is None or self.process.poll() is not None, "the sound server is already running")
-        with open(self.log, "ab") as log:
-            self.process = subprocess.Popen(
-                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n",
-                 "-L", "module-native-protocol-unix", "-L", f"module-null-sink sink_name={SINK}",
-                 "--log-target=stderr"],
-                env=self._own_environment(), stdin=subprocess.DEVNULL, stdout=log, stderr=log, **daemon_options())
-        try:
-            self._wait_until_answering(timeout)
-        except BaseException:
-            self.stop()
-            raise
-
-    def _wait_until_answering(self, timeout):
-        deadline = time.monotonic() + timeout
+    def wait_until_ready(self, deadline):
         while time.monotonic() < deadline:
-            check(self.process.poll() is None,
-                  f"pulseaudio ended at start-up: {self.process.returncode}; {self.output()[-400:]!r}")
+            self.running()
             info = self.pactl("info", check_status=False)
             if f"Default Sink: {SINK}" in info:
                 return
@@ -97,21 +75,6 @@ class PulseServer:
         """Ends the server with a signal, as a crash (SIGKILL) or an orderly restart (SIGTERM) does."""
         self.process.send_signal(number)
         self.process.wait(timeout=10)
-
-    def stop(self):
-        if self.process is not None:
-            stop_daemon(self.process)
-
-    def output(self):
-        with open(self.log, "rb") as log:
-            return log.read()
-
-    def __enter__(self):
-        self.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
 
 class MonitorRecording:

@@ -8,7 +8,6 @@ run wave_capture under a configuration that selects OpenAL Soft's wave backend,
 which mixes in real time into a file, and read the file back through sox.
 """
 
-import argparse
 import array
 import math
 import os
@@ -21,7 +20,7 @@ WINDOW = 441                 # 10 ms
 SOUNDING = 1000.0            # RMS of a 10 ms window that holds a cue, on a 16-bit scale
 
 
-from window_harness import check, run_case
+from harness import check, main
 
 
 def quiet_environment(**settings):
@@ -165,16 +164,16 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
+def run(args):
+    with tempfile.TemporaryDirectory(prefix="qm_sound_") as directory:
+        CASES[args.case](args, directory)
+
+
+def options(parser):
     parser.add_argument("--program", required=True)
     parser.add_argument("--capture", required=True)
     parser.add_argument("--fixtures", required=True)
-    args = parser.parse_args()
-    with tempfile.TemporaryDirectory(prefix="qm_sound_") as directory:
-        return run_case(args.case, lambda: CASES[args.case](args, directory))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, run, options))

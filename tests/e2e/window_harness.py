@@ -1,11 +1,12 @@
-"""Runs the real game under its own Xvfb and reads its window back as a page.
+"""The window side of the end-to-end tests: the real game in its window on an
+X server of the test's own, read back as a page, brought to each of its
+states and asked to end.
 
 The expected pictures come from the repository's own font and palette tables
 (present/tables/), read by the script that generates the game's copies of them,
 so a test compares the window with what the page must hold, colour for colour.
 """
 
-import ctypes
 import importlib.util
 import os
 import re
@@ -16,30 +17,12 @@ import subprocess
 import tempfile
 import time
 
-SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
+from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Failure, StartAgain, check, dies_with_test
+
 PAGE_WIDTH, PAGE_HEIGHT = 320, 200
 STRETCH = SCREEN_WIDTH // PAGE_WIDTH  # 4 on both axes at 1280 x 800
 TITLE = "Untitled"
-
-
-class Failure(Exception):
-    """A check of the window or of the program failed."""
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def run_case(name, action):
-    """Runs one case of a test script: 0 when it passes, 1 with the failure printed."""
-    try:
-        action()
-    except Failure as failure:
-        print(f"{name}: FAILED: {failure}")
-        return 1
-    print(f"{name}: passed")
-    return 0
+CLOSE_LIMIT = 1.0  # seconds from a request to close (button or Alt+F4) to the end of the program
 
 
 # ---------------------------------------------------------------- the page model
@@ -126,8 +109,6 @@ class Capture:
             rows.append(bytes(rgb))
         return cls(width, height, rows)
 
-    def pixel(self, x, y):
-        return tuple(self.rows[y][3 * x:3 * x + 3])
 
 
 def expected_rows(page_data, page, width, height):
@@ -171,137 +152,16 @@ def page_of(page_data, capture):
     return page if not differences(page_data, capture, page) else None
 
 
-# ---------------------------------------------------------------- the X server and the program
-
-PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
-
-
-def _die_with_test(parent):
-    """Runs in a daemon's child before exec: SIGKILL when the test process dies.
-
-    The tests stop their daemons in finally blocks; this covers a test that is
-    itself killed, by a timeout or by hand, so nothing outlives it."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-    if os.getppid() != parent:  # the test died before the request took hold
-        os._exit(1)
-
-
-def dies_with_test():
-    """A Popen preexec_fn: the child is killed when the test process dies, even while frozen."""
-    parent = os.getpid()
-    return lambda: _die_with_test(parent)
-
-
-def daemon_options():
-    """Popen options for a daemon: a process group of its own, dying with the test."""
-    return dict(start_new_session=True, preexec_fn=dies_with_test())
-
-
-def stop_daemon(process, grace=5):
-    """SIGTERM to the daemon's process group, SIGKILL if it has not ended within grace seconds."""
-    if process.poll() is None:
-        _signal_group(process, signal.SIGTERM)
-        try:
-            process.wait(timeout=grace)
-            return
-        except subprocess.TimeoutExpired:
-            _signal_group(process, signal.SIGKILL)
-    process.wait()
-
-
-def _signal_group(process, number):
-    try:
-        os.killpg(process.pid, number)
-    except ProcessLookupError:
-        pass
-
-
-class XServer:
-    """A private Xvfb on a display number that it picks itself, so tests never collide."""
-
-    def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **daemon_options())
-        os.close(write_end)
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number.isdigit():
-            self.stop()
-            raise Failure("Xvfb did not report its display")
-        self.display = ":" + number
-        return self
-
-    def stop(self):
-        """Ends the X server; a test may call it early, as a desktop that logs out does."""
-        stop_daemon(self.process, grace=10)
-
-    def __exit__(self, *exc):
-        self.stop()
-
-
-class WindowManager:
-    """openbox on a private X server with Debian's stock configuration, as a player's desktop has it."""
-
-    def __init__(self, xserver, directory):
-        self.x = xserver
-        self.home = os.path.join(directory, "openbox-home")
-        os.makedirs(self.home, exist_ok=True)
-        self.log = os.path.join(self.home, "openbox.log")
-
-    def __enter__(self):
-        # Its own HOME and config folder: a user's openbox configuration must not change the test.
-        env = {name: value for name, value in os.environ.items()
-               if not name.startswith(("XDG_", "DBUS_")) and name not in ("HOME", "SESSION_MANAGER")}
-        env.update(DISPLAY=self.x.display, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                   XDG_CACHE_HOME=os.path.join(self.home, "cache"))
-        with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                                            stdout=log, stderr=log, **daemon_options())
-        try:
-            self._wait_until_managing(env)
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def _wait_until_managing(self, env, timeout=15):
-        """Waits for the window manager's check window, which openbox sets once it manages the screen."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            check(self.process.poll() is None, f"openbox ended at start-up: {self.process.returncode}; "
-                                               f"{self.output()[-300:]!r}")
-            root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                  capture_output=True, text=True, timeout=10).stdout
-            found = re.search(r"window id # (0x[0-9a-f]+)", root)
-            if found:
-                name = subprocess.run(["xprop", "-id", found.group(1), "_NET_WM_NAME"], env=env,
-                                      capture_output=True, text=True, timeout=10).stdout
-                if '"Openbox"' in name:
-                    return
-            time.sleep(0.05)
-        raise Failure("openbox never took over the screen")
-
-    def output(self):
-        with open(self.log, "rb") as log:
-            return log.read()
-
-    def stop(self):
-        stop_daemon(self.process)
-
-    def __exit__(self, *exc):
-        self.stop()
-
+# ---------------------------------------------------------------- the program
 
 class Game:
-    """The real program in a scratch directory beside copies of the game's sounds."""
+    """The real program in a scratch directory beside copies of the game's sounds.
+
+    As a context manager it ends the program and removes its folder, printing
+    what the program said when a check failed."""
 
     def __init__(self, xserver, program, repo, page_data, send_close, environment=None):
         """environment: the program's environment without DISPLAY; by default OpenAL Soft's silent null device."""
-        self.x, self.page_data, self.send_close_program = xserver, page_data, send_close
         self.directory = tempfile.mkdtemp(prefix="quellmarch-e2e-")
         sounds = os.path.join(repo, "sounds")
         if os.path.isdir(sounds):
@@ -309,34 +169,56 @@ class Game:
                 if name.endswith(".ogg"):
                     shutil.copy(os.path.join(sounds, name), self.directory)
         base = dict(os.environ, ALSOFT_DRIVERS="null") if environment is None else environment
-        self.env = dict(base, DISPLAY=xserver.display)
+        self.launch(xserver, [program], page_data, send_close, xserver.client_environment(base),
+                    preexec_fn=dies_with_test())
+
+    def launch(self, xserver, command, page_data, send_close, env, **options):
+        """Starts the command in self.directory and finds its window; if it cannot start or no
+        window appears, the program is stopped and its folder removed before the failure goes on."""
+        self.x, self.page_data, self.send_close_program, self.env = xserver, page_data, send_close, env
         self.stdout = open(os.path.join(self.directory, "stdout"), "wb")
         self.stderr = open(os.path.join(self.directory, "stderr"), "wb")
-        self.process = subprocess.Popen([program], cwd=self.directory, env=self.env, preexec_fn=dies_with_test(),
-                                        stdin=subprocess.DEVNULL, stdout=self.stdout, stderr=self.stderr)
         self.stopped = False
-        self.window = self._find_window()
+        self.process = None
+        try:
+            self.process = subprocess.Popen(command, cwd=self.directory, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=self.stdout, stderr=self.stderr, **options)
+            self.window = self._find_window()
+        except BaseException:
+            self.end()
+            raise
 
-    def _tool(self, *arguments, timeout=10):
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        try:
+            if kind is not None and issubclass(kind, Failure):
+                print(f"program output: {self.output()[-600:]!r}")
+        finally:
+            self.end()
+
+    def tool(self, *arguments, timeout=10):
+        """Runs an X tool on the program's display."""
         return subprocess.run(arguments, env=self.env, capture_output=True, timeout=timeout)
 
     def _find_window(self, timeout=15):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             check(self.process.poll() is None, f"the program ended at start-up: {self.process.returncode}")
-            found = self._tool("xdotool", "search", "--name", f"^{TITLE}$").stdout.split()
+            found = self.tool("xdotool", "search", "--name", f"^{TITLE}$").stdout.split()
             if found:
                 return found[0].decode()
             time.sleep(0.05)
         raise Failure(f"no window titled {TITLE!r}")
 
     def geometry(self):
-        info = self._tool("xwininfo", "-id", self.window).stdout.decode()
+        info = self.tool("xwininfo", "-id", self.window).stdout.decode()
         number = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
         return number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")
 
     def capture(self):
-        result = self._tool("xwd", "-silent", "-id", self.window)
+        result = self.tool("xwd", "-silent", "-id", self.window)
         check(result.returncode == 0, "xwd could not capture the window")
         return Capture.from_xwd(result.stdout)
 
@@ -344,7 +226,7 @@ class Game:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.geometry()[2:] == (SCREEN_WIDTH, SCREEN_HEIGHT):
-                self._tool("xdotool", "windowfocus", "--sync", self.window)
+                self.tool("xdotool", "windowfocus", "--sync", self.window)
                 return
             time.sleep(0.05)
         raise Failure(f"the window never covered the screen: {self.geometry()}")
@@ -363,12 +245,12 @@ class Game:
 
     def keys(self, *names):
         """Key presses through XTEST, as a keyboard makes them."""
-        result = self._tool("xdotool", "key", "--delay", "30", *names)
+        result = self.tool("xdotool", "key", "--delay", "30", *names)
         check(result.returncode == 0, f"xdotool could not press {names}")
 
     def close_button(self):
         """The window manager's close request, WM_DELETE_WINDOW."""
-        result = self._tool(self.send_close_program, self.window)
+        result = self.tool(self.send_close_program, self.window)
         check(result.returncode == 0, "send_close failed: " + result.stderr.decode())
 
     # Freezing the program lets a test look at a frame of play at leisure: the
@@ -416,9 +298,144 @@ class Game:
             return out.read() + err.read()
 
     def end(self):
-        if self.process.poll() is None:
+        if self.process is not None and self.process.poll() is None:
             os.kill(self.process.pid, signal.SIGKILL)
             self.process.wait()
         self.stdout.close()
         self.stderr.close()
         shutil.rmtree(self.directory, ignore_errors=True)
+
+
+def end_by(game, request):
+    """Asks the program to end, by request(): it must end with status 0 within CLOSE_LIMIT of the
+    request, or of the thaw when the program is frozen. Returns the seconds it took."""
+    start = time.monotonic()
+    request()
+    if game.stopped:
+        start = time.monotonic()
+        game.thaw()
+    status, _ = game.wait_exit(timeout=5)
+    took = time.monotonic() - start
+    check(status == 0, f"the program ended with status {status} after being asked to close")
+    check(took <= CLOSE_LIMIT, f"the program took {took:.2f} s to end after being asked to close")
+    print(f"ended with status 0 in {took:.2f} s")
+    return took
+
+
+def end_by_close_button(game):
+    return end_by(game, game.close_button)
+
+
+def end_by_alt_f4(game):
+    return end_by(game, lambda: game.keys("alt+F4"))
+
+
+# ---------------------------------------------------------------- the states of the game
+
+READOUT_ROWS = 4          # text rows 1 to 4, pixel rows 0 to 31
+CROSS_ARM = 5
+WHITE, MAGENTA = 15, 5
+SLICE_SECONDS = 0.003     # how long the frozen program runs between two looks
+MAX_SLICES = 400
+
+
+def title_page(data):
+    page = data.blank_page()
+    data.print_at(page, 1, 1, "Quellmarch")
+    return data.print_at(page, 2, 1, "Press any key to start game")
+
+
+def banner_page(data):
+    return data.print_at(data.blank_page(), 7, 7, "LEVEL 1")
+
+
+def reach_title(game, data):
+    game.wait_for_full_screen()
+    game.wait_for_page(title_page(data))
+
+
+def reach_pause(game, data):
+    reach_title(game, data)
+    game.keys("space")
+    game.wait_for_page(banner_page(data))
+
+
+def reach_play(game, data):
+    """Ends the pause with a key and returns the first page of play, the program left frozen."""
+    reach_pause(game, data)
+    game.freeze()
+    game.keys("space")  # not a steering key: it reaches the first poll window and moves nothing
+    for _ in range(MAX_SLICES):
+        game.run_slice(SLICE_SECONDS)
+        page = page_of(data, game.capture())
+        if is_play(data, page):
+            return page
+    raise Failure("no frame of play appeared after the pause")
+
+
+# The states at which a test may ask the program to end, and the ways to ask.
+STATES = {"title": reach_title, "pause": reach_pause, "play": reach_play}
+ENDINGS = {"close": end_by_close_button, "alt_f4": end_by_alt_f4}
+
+
+def is_play(data, page):
+    return page is not None and data.text_row(page, 1).startswith("TIME LEFT:")
+
+
+def readout_rows(data, page):
+    rows = [data.text_row(page, row) for row in range(1, READOUT_ROWS + 1)]
+    check(all("?" not in row for row in rows), f"read-out cells that are no glyph: {rows}")
+    return [row.rstrip() for row in rows]
+
+
+def cross_pixels(centre):
+    x, y = centre
+    return {(x + d, y + d) for d in range(-CROSS_ARM, CROSS_ARM + 1)} | \
+           {(x + d, y - d) for d in range(-CROSS_ARM, CROSS_ARM + 1)}
+
+
+def cross_centre(page):
+    """The centre of the one cross below the read-out; fails unless its white pixels form exactly a cross."""
+    white = {(x, y) for y in range(8 * READOUT_ROWS, PAGE_HEIGHT) for x in range(PAGE_WIDTH)
+             if page[y * PAGE_WIDTH + x] == WHITE}
+    check(white, "no white pixel below the read-out")
+    xs, ys = sorted(x for x, _ in white), sorted(y for _, y in white)
+    centre = ((xs[0] + xs[-1]) // 2, (ys[0] + ys[-1]) // 2)
+    check(white == cross_pixels(centre), f"the white pixels below the read-out are no single cross: "
+          f"{len(white)} pixels from {(xs[0], ys[0])} to {(xs[-1], ys[-1])}")
+    return centre
+
+
+def check_cross_box(page, centre):
+    """The 11 x 11 box of the cross holds its two diagonals in white and black elsewhere."""
+    cx, cy = centre
+    for y in range(cy - CROSS_ARM, cy + CROSS_ARM + 1):
+        for x in range(cx - CROSS_ARM, cx + CROSS_ARM + 1):
+            wanted = WHITE if (x, y) in cross_pixels(centre) else 0
+            check(page[y * PAGE_WIDTH + x] == wanted, f"cross box pixel {(x, y)} is "
+                  f"{page[y * PAGE_WIDTH + x]}, expected {wanted}")
+
+
+def steer_right(game, data, page, steps=5):
+    """Presses d steps times on the frozen program, which shows this page: the cross goes straight right."""
+    start = cross_centre(page)
+    if MAGENTA in page:
+        raise StartAgain("the player started on a wormhole mouth, which any sideways step leaves")
+    game.keys(*["d"] * steps)
+    wanted = (start[0] + steps, start[1])
+    seen = []
+    for _ in range(MAX_SLICES):
+        game.run_slice(SLICE_SECONDS)
+        page = page_of(data, game.capture())
+        if not is_play(data, page):
+            continue
+        centre = cross_centre(page)
+        if not seen or seen[-1] != centre:
+            seen.append(centre)
+        if centre == wanted:
+            break
+    check(seen and seen[-1] == wanted, f"the cross went {seen}, never to {wanted}")
+    check(all(y == start[1] and start[0] <= x <= wanted[0] for x, y in seen), f"the cross went {seen}")
+    check_cross_box(page, wanted)
+    rows = readout_rows(data, page)
+    check(rows[0].startswith("TIME LEFT: "), f"row 1 reads {rows[0]!r}")
