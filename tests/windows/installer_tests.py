@@ -22,8 +22,8 @@ import shell_link
 from wine_harness import (GAME, START_SECONDS, Failure, WineDesktop, WineGame, WinePrefix, check, find_one,
                           processes_of)
 
-import window_tests  # noqa: E402  (tests/e2e, put on the path by wine_harness)
-from window_harness import PageData, dies_with_test  # noqa: E402
+from harness import dies_with_test  # noqa: E402  (tests/e2e, put on the path by wine_harness)
+from window_harness import PageData, reach_title  # noqa: E402
 
 UNINSTALL_KEY = r"[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 CLOSE_LIMIT = 1.0
@@ -175,7 +175,7 @@ def play_from_shortcut(args, prefix, desktop, link_path, unix_folder, data):
     try:
         check(os.path.realpath(game.current_folder()) == os.path.realpath(unix_folder),
               f"the game runs in {game.current_folder()}, not in {unix_folder}")
-        window_tests.reach_title(game, data)
+        reach_title(game, data)
         start = time.monotonic()
         game.close_button()
         while game.process.poll() is None:

@@ -29,7 +29,7 @@ import tempfile
 
 from wine_harness import Failure, WinePrefix, check, find_one, own_environment, unpack_zip
 
-from window_harness import XServer, dies_with_test  # noqa: E402  (tests/e2e, put on the path by wine_harness)
+from harness import XServer, dies_with_test  # noqa: E402  (tests/e2e, put on the path by wine_harness)
 
 ATTEMPTS = 4                # fresh games allowed when the probe finds no cross to watch (status 3)
 BARE_SECONDS = 3

@@ -23,7 +23,8 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from sound_server import PulseServer  # noqa: E402
-from window_harness import Failure, Game, XServer, check, dies_with_test  # noqa: E402
+from harness import Failure, XServer, check, dies_with_test  # noqa: E402
+from window_harness import Game  # noqa: E402
 
 # Wine asks to download Mono and Gecko when it boots a prefix, and its menu
 # builder writes desktop entries into the user's home: neither belongs in a test.
@@ -204,22 +205,18 @@ class WineGame(Game):
     title, captures, XTest keys, the close request, freezing and the exit status."""
 
     def __init__(self, xserver, folder, page_data, send_close, environment):
-        self.x, self.page_data, self.send_close_program = xserver, page_data, send_close
         self.directory = folder
-        self.env = dict(environment, DISPLAY=xserver.display)
-        self.stdout = open(os.path.join(os.path.dirname(folder), "game-stdout"), "wb")
-        self.stderr = open(os.path.join(os.path.dirname(folder), "game-stderr"), "wb")
         # `wine` execs the Wine loader, which becomes the Windows process: this
         # pid is the game's own, for its status and for freezing it.
-        self.process = subprocess.Popen(["wine", os.path.join(folder, GAME)], cwd=folder, env=self.env,
-                                        preexec_fn=dies_with_test(), stdin=subprocess.DEVNULL,
-                                        stdout=self.stdout, stderr=self.stderr)
-        self.stopped = False
-        self.window = self._find_window(timeout=START_SECONDS)
+        self.launch(xserver, ["wine", os.path.join(folder, GAME)], page_data, send_close,
+                    xserver.client_environment(environment), preexec_fn=dies_with_test())
+
+    def _find_window(self, timeout=START_SECONDS):
+        return super()._find_window(timeout)
 
     def end(self):
         """Kills the game if it still runs; the folder stays for the caller."""
-        if self.process.poll() is None:
+        if self.process is not None and self.process.poll() is None:
             if self.stopped:
                 self.thaw()
             os.kill(self.process.pid, signal.SIGKILL)

@@ -22,7 +22,8 @@ from wine_harness import (NO_AUDIO_OVERRIDES, START_SECONDS, Failure, WineDeskto
 import desktop_sound_tests  # noqa: E402  (tests/e2e, put on the path by wine_harness)
 import window_tests  # noqa: E402
 from sound_server import MonitorRecording  # noqa: E402
-from window_harness import PageData  # noqa: E402
+from harness import StartAgain  # noqa: E402
+from window_harness import PageData, end_by_close_button, reach_play, reach_title, steer_right  # noqa: E402
 
 ATTEMPTS = 4              # fresh runs allowed when the random placement starts the player on a wormhole mouth
 CUES = desktop_sound_tests.GAME_CUES
@@ -105,9 +106,9 @@ def window_case(name):
 
 def case_title(run):
     game = run.start_game()
-    window_tests.reach_title(game, run.data)
+    reach_title(game, run.data)
     check_sound_on_server(run)
-    window_tests.end_by_close_button(game)
+    end_by_close_button(game)
     check_quiet(game)
 
 
@@ -142,9 +143,9 @@ def broken_sound_case(content):
             with open(path, "wb") as broken:
                 broken.write(content)
         game = run.start_game()
-        page = window_tests.reach_play(game, run.data)
-        window_tests.steer_right(game, run.data, page)
-        window_tests.end_by_close_button(game)
+        page = reach_play(game, run.data)
+        steer_right(game, run.data, page)
+        end_by_close_button(game)
         check_quiet(game)
         check_silent_cue(run, "sun.ogg")
         for name in ("incl.ogg", "wh.ogg"):
@@ -173,7 +174,7 @@ def run_once(args, data, directory, folder):
         try:
             CASES[args.case](run)
             return True
-        except window_tests.WormholeStart:
+        except StartAgain:
             return False
         except Failure:
             if run.game is not None:
