@@ -226,7 +226,7 @@ class WineGame(Game):
 
 
 # What Wine and FreeGLUT print under WINEDEBUG=-all on every start, and nothing of the game's.
-KNOWN_NOISE = (b"fgPlatformInitialize: CreateDC failed",)
+KNOWN_NOISE = (b"fgPlatformInitialize: CreateDC failed", b"quite likely caused by a bad '-display' parameter")
 
 
 def unexpected_output(game):
