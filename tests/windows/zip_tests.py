@@ -195,7 +195,8 @@ def prepare_folder(args, directory):
     for name in CUES:
         check(os.path.isfile(os.path.join(folder, name)), f"the zip holds no {name} beside the game")
     if args.case in NEEDS_CAPTURE:
-        capture = find_one(args.build, lambda name: name == CAPTURE, CAPTURE)
+        capture = find_one(args.build, lambda name: name == CAPTURE,
+                           CAPTURE + " (tests/e2e/wave_capture.cpp cross-built beside the game)")
         with open(capture, "rb") as source, open(os.path.join(folder, CAPTURE), "wb") as copy:
             copy.write(source.read())
     return folder
