@@ -1,5 +1,6 @@
 // Quellmarch: takes the clock, opens the sound and the window, and runs the game
-// on its own thread while the main thread delivers the window's events.
+// on its own thread while the window's thread (the main thread) delivers the
+// window's events.
 
 #include <atomic>
 #include <memory>
@@ -65,7 +66,8 @@ int main(int, char** argv) {
     });
 
     const qm::WindowHandlers handlers{
-        [&](std::optional<qm::KeyEntry> entry) { presentation.keyPressed(entry); },
+        [&] { presentation.keyPressed(std::nullopt); },
+        [&](qm::KeyEntry entry) { presentation.queueKey(entry); },
         [&] { presentation.requestEnd(); },
     };
     window.runEventLoop(handlers);

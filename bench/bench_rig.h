@@ -14,7 +14,7 @@
 namespace qm::bench {
 
 // The window's show() without a window: the page goes into the same hand-over.
-class HandingOverDisplay final : public Display {
+class HandingOverDisplay final : public PageView {
 public:
     void show(const Page& page) override { handover.give(page); }
     void requestFullScreen() override {}
@@ -22,7 +22,7 @@ public:
     PageHandover handover;
 };
 
-// The window thread's turn without GL: take the page, convert it if it changed, upload it.
+// The window's thread's turn without GL: take the page, convert it if it changed, upload it.
 class DisplaySide {
 public:
     using Upload = void (*)(const std::uint32_t* texels);

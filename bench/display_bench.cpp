@@ -55,7 +55,7 @@ void unchangedCheck(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(converter.convertIfChanged(page));
 }
 
-// The frame's show() and the window thread's take of a new page: two pages
+// The frame's show() and the window's thread's take of a new page: two pages
 // that differ only in their last pixel, handed over in turn.
 void handOverNewPage(benchmark::State& state) {
     PageHandover handover;

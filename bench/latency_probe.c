@@ -5,16 +5,16 @@
  *
  * PID is a running game that shows its title in a full-screen window on
  * $DISPLAY. In order, the probe measures:
- *   1. the game's window thread (the main thread) at the title, 10 s, from
+ *   1. the game's window's thread at the title, 10 s, from
  *      /proc/PID/task/PID/stat;
  *   2. with the game in play (two key presses end the title and the pause):
  *      the screen's own cost, one upload of a 320 x 200 page, its stretch over
  *      a window of the game's size and the swap, until the X server reports
- *      the window changed (XDamage), in three ways of drawing it. The game
+ *      the window changed (XDamage), drawn with the window's own quad. The game
  *      plays on meanwhile, under the probe's window, so that the baseline
  *      meets the same competition for the processor as the key presses;
  *   3. play with no keys: the game's frame rate from the countdown, which
- *      drops by one every 600 frames, and its window thread's processor time,
+ *      drops by one every 600 frames, and its window's thread's processor time,
  *      beside a bare frame loop in the probe itself (one 64 000-byte page copy
  *      and 1000 sched_yield() per frame, 3 s) run just before and just after
  *      while the game is stopped;
@@ -83,7 +83,7 @@ static double bareFramesPerSecondBeside(const Game* game, double seconds) {
 
 /* ---- Steps of the run ---- */
 
-/* The window thread's share of one core over that long; negative when /proc cannot tell. */
+/* The window's thread's share of one core over that long; negative when /proc cannot tell. */
 static double threadCpuPercent(const Game* game, double seconds) {
     const double cpuBefore = threadCpuSeconds(game->pid, game->pid);
     const double start = nowSeconds();
@@ -91,13 +91,6 @@ static double threadCpuPercent(const Game* game, double seconds) {
     const double cpuAfter = threadCpuSeconds(game->pid, game->pid);
     if (cpuBefore < 0 || cpuAfter < 0) return -1;
     return 100.0 * (cpuAfter - cpuBefore) / (nowSeconds() - start);
-}
-
-static void printBaselines(const Sample baselines[], int count) {
-    for (int i = 0; i < count; ++i) {
-        printf("  %-34s p50 %5.2f ms  p90 %5.2f ms  max %5.2f ms\n", baselines[i].name, baselines[i].p50,
-               baselines[i].p90, baselines[i].max);
-    }
 }
 
 static int report(const char* what, int met) {
@@ -127,14 +120,15 @@ int main(int argc, char** argv) {
            game.width, game.height);
 
     const double titleCpu = threadCpuPercent(&game, stillSeconds);
-    printf("window thread at the title, %.0f s: %.2f %% of one core\n", stillSeconds, titleCpu);
+    printf("window's thread at the title, %.0f s: %.2f %% of one core\n", stillSeconds, titleCpu);
 
     if (!startPlay(&game)) return 3;
-    Sample baselines[3];
-    const int baselineCount = measureBaselines(&game, baselineDraws, baselines);
-    printf("upload, stretch and swap of one page, to the window's change (%d each):\n", baselineDraws);
-    printBaselines(baselines, baselineCount);
-    if (baselineCount == 0) return 2;
+    Sample screenFloor;
+    if (!measureBaseline(&game, baselineDraws, &screenFloor)) return 2;
+    printf(
+        "upload, stretch and swap of one page, to the window's change (%d draws): p50 %5.2f ms  p90 %5.2f ms  "
+        "max %5.2f ms\n",
+        baselineDraws, screenFloor.p50, screenFloor.p90, screenFloor.max);
 
     /* The bare loop runs just before and just after, with the game stopped, so
      * that a change of load during the run falls on both sides alike. */
@@ -153,7 +147,7 @@ int main(int argc, char** argv) {
         "%.0f after\n",
         yieldsPerFrame, bareBefore, bareAfter);
     printf(
-        "play without keys, %.0f s: %.0f frames/s (%d countdown steps; %.1f %% of the bare loop), window thread "
+        "play without keys, %.0f s: %.0f frames/s (%d countdown steps; %.1f %% of the bare loop), window's thread "
         "%.2f %% of one core, %d other changes of the window\n",
         stillSeconds, still.framesPerSecond, still.countdownSteps, 100 * still.framesPerSecond / bare,
         still.windowCpuPercent, still.otherChanges);
@@ -169,16 +163,16 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    const double baseline = baselines[0].p50; /* the window's own way of drawing */
+    const double baseline = screenFloor.p50;
     /* The redraw's own spread shows in the key's p90 too: beside the goal, p90 against p90. */
     printf("key minus baseline: p50 %+.2f ms, p90 %+.2f ms (against the baseline's p90: %+.2f ms)\n",
-           latency.p50 - baseline, latency.p90 - baseline, latency.p90 - baselines[0].p90);
+           latency.p50 - baseline, latency.p90 - baseline, latency.p90 - screenFloor.p90);
     printf("goals against the baselines of this run:\n");
     int met = report("key p50 <= baseline + 2 ms", latency.p50 <= baseline + 2.0);
     met &= report("key p90 <= baseline + 3 ms", latency.p90 <= baseline + 3.0);
     met &= report("frame rate >= 90 % of the bare loop", still.framesPerSecond >= minimumShareOfBare * bare);
-    met &= report("window thread < 2 % of a core at the title", titleCpu >= 0 && titleCpu < 2.0);
-    met &= report("window thread < 2 % of a core in play without keys",
+    met &= report("window's thread < 2 % of a core at the title", titleCpu >= 0 && titleCpu < 2.0);
+    met &= report("window's thread < 2 % of a core in play without keys",
                   still.windowCpuPercent >= 0 && still.windowCpuPercent < 2.0);
     printf("%s\n", met ? "every probe goal met" : "a probe goal was missed");
     closeGame(&game);

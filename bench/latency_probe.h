@@ -56,16 +56,16 @@ int pagePixelWhite(Game* game, int x, int y);
 
 /* ---- The screen's own cost ---- */
 
-/* Times `draws` upload-stretch-swap turns in a window of the game's size, each
- * way of drawing; fills one Sample per way, the window's own first, and
- * returns how many. */
-int measureBaselines(Game* game, int draws, Sample* samples);
+/* Times `draws` upload-stretch-swap turns in a window of the game's size, drawn
+ * with the window's own quad; fills `sample` and returns 1, or 0 when no
+ * window or no change could be had. */
+int measureBaseline(Game* game, int draws, Sample* sample);
 
 /* ---- Play ---- */
 
 /* Ends the title's wait and the banner pause; true when the cross stands at its start. */
 int startPlay(Game* game);
-/* Play without keys: frame rate from the countdown, window thread time. */
+/* Play without keys: frame rate from the countdown, window's thread time. */
 int measureStillPlay(Game* game, double seconds, PlayFigures* figures);
 /* Whether the cross still stands where the key presses move it to and fro. */
 int crossInPlay(Game* game);

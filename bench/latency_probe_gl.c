@@ -1,9 +1,7 @@
 /* The screen's own cost, the floor of key to screen: one 320 x 200 page
- * uploaded to a texture, stretched over a window the size of the game's and
- * swapped, timed until the X server reports the window changed. Three ways of
- * drawing it, all nearest-pixel OpenGL: the game's window's own (a textured
- * quad over the whole window), the same with a clear first (the window's way
- * before), and a framebuffer blit. */
+ * uploaded to a texture, stretched over a window the size of the game's by the
+ * window's own quad and swapped, timed until the X server reports the window
+ * changed. */
 
 #define _GNU_SOURCE
 #define GL_GLEXT_PROTOTYPES
@@ -16,20 +14,14 @@
 #include <string.h>
 
 #include "bench/latency_probe.h"
+#include "present/devices/page_quad.h"
 
-enum { pageWidth = 320, pageHeight = 200, ways = 3 };
-
-typedef enum { Quad, ClearAndQuad, Blit } Way;
-static const char* const wayNames[ways] = {
-    "textured quad (the window's way)",
-    "clear, then textured quad",
-    "framebuffer blit",
-};
+enum { pageWidth = 320, pageHeight = 200 };
 
 typedef struct {
     Window window;
     GLXContext context;
-    GLuint texture, framebuffer;
+    GLuint texture;
     Damage damage;
 } BaselineWindow;
 
@@ -60,9 +52,7 @@ static int openBaselineWindow(Game* game, BaselineWindow* screen) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
-    glGenFramebuffers(1, &screen->framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, screen->framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screen->texture, 0);
+    glEnable(GL_TEXTURE_2D);
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -72,31 +62,6 @@ static void closeBaselineWindow(Game* game, BaselineWindow* screen) {
     glXDestroyContext(game->x, screen->context);
     XDestroyWindow(game->x, screen->window);
     XSync(game->x, False);
-}
-
-static void drawQuad(void) {
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-}
-
-static void draw(Way way, int width, int height) {
-    switch (way) {
-    case ClearAndQuad: glClear(GL_COLOR_BUFFER_BIT); /* fall through */
-    case Quad: drawQuad(); break;
-    case Blit:
-        /* Page row 0 at the top: the destination's rows run the other way. */
-        glBlitFramebuffer(0, 0, pageWidth, pageHeight, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        break;
-    }
 }
 
 /* A change of the baseline's own window, seen the way the game's is. */
@@ -114,7 +79,7 @@ static void forgetBaselineChanges(Game* game, BaselineWindow* screen) {
     forgetChanges(&view);
 }
 
-int measureBaselines(Game* game, int draws, Sample* samples) {
+int measureBaseline(Game* game, int draws, Sample* sample) {
     BaselineWindow screen;
     if (!openBaselineWindow(game, &screen)) {
         fprintf(stderr, "latency probe: no OpenGL window for the baseline\n");
@@ -126,25 +91,25 @@ int measureBaselines(Game* game, int draws, Sample* samples) {
         texels[1][i] = ~texels[0][i] | 0xff000000u;
     }
     double* times = calloc((size_t)draws, sizeof *times);
-    int done = 0;
-    for (int way = 0; way < ways && times != NULL; ++way) {
-        int count = 0;
-        for (int turn = 0; turn < draws; ++turn) {
-            sleepSeconds(0.02); /* a still screen, as before a key */
-            forgetBaselineChanges(game, &screen);
-            const double start = nowSeconds();
-            glBindTexture(GL_TEXTURE_2D, screen.texture);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pageWidth, pageHeight, GL_RGBA, GL_UNSIGNED_BYTE, texels[turn % 2]);
-            draw((Way)way, game->width, game->height);
-            glXSwapBuffers(game->x, screen.window);
-            XFlush(game->x);
-            const double seen = baselineChange(game, &screen);
-            if (seen > 0) times[count++] = 1000.0 * (seen - start);
-        }
-        summarise(times, count, &samples[done]);
-        samples[done++].name = wayNames[way];
+    int count = 0;
+    for (int turn = 0; turn < draws && times != NULL; ++turn) {
+        sleepSeconds(0.02); /* a still screen, as before a key */
+        forgetBaselineChanges(game, &screen);
+        const double start = nowSeconds();
+        glBindTexture(GL_TEXTURE_2D, screen.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pageWidth, pageHeight, GL_RGBA, GL_UNSIGNED_BYTE, texels[turn % 2]);
+        drawPageQuad();
+        glXSwapBuffers(game->x, screen.window);
+        XFlush(game->x);
+        const double seen = baselineChange(game, &screen);
+        if (seen > 0) times[count++] = 1000.0 * (seen - start);
+    }
+    const int measured = times != NULL && count > 0;
+    if (measured) {
+        summarise(times, count, sample);
+        sample->name = "the window's quad";
     }
     free(times);
     closeBaselineWindow(game, &screen);
-    return done;
+    return measured;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Whether an X display can be opened, asked apart from the rest of the program
-// because Xlib's names and macros (Display, Bool, None) collide with ours.
+// because Xlib's names and macros (Bool, None, Status) collide with ours.
 
 namespace qm::bench {
 

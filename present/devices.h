@@ -23,12 +23,14 @@ public:
 };
 
 // The window's side of showing the page.
-class Display {
+class PageView {
 public:
-    virtual ~Display() = default;
+    virtual ~PageView() = default;
     // Takes a copy of the page for the window and returns; never waits for the display.
     virtual void show(const Page& page) = 0;
-    // Asks for borderless full screen at the next redraw; returns at once.
+    // Asks for borderless full screen and returns at once; the window sends the
+    // request to the windowing system before its next redraw, and shows the
+    // page over the whole screen once the window has grown.
     virtual void requestFullScreen() = 0;
 };
 

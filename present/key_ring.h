@@ -1,5 +1,5 @@
 #pragma once
-// The keyboard buffer: one writer (the window's event thread), one reader (the game).
+// The keyboard buffer: one writer (the window's thread), one reader (the game).
 
 #include <array>
 #include <atomic>

@@ -6,8 +6,8 @@
 
 namespace qm {
 
-Presentation::Presentation(Host& host, Display& display, SoundCues& sound, ClockReference clock)
-    : host_(host), display_(display), sound_(sound), clock_(clock) {}
+Presentation::Presentation(Host& host, PageView& view, SoundCues& sound, ClockReference clock)
+    : host_(host), view_(view), sound_(sound), clock_(clock) {}
 
 void Presentation::throwIfEnding() const {
     if (ending()) throw ProgramEnd{};
@@ -19,9 +19,9 @@ void Presentation::openScreen() {
     text_.setTextCursor(1, 1);
 }
 
-void Presentation::requestFullScreen() { display_.requestFullScreen(); }
+void Presentation::requestFullScreen() { view_.requestFullScreen(); }
 
-void Presentation::showPageNow() { display_.show(page_); }
+void Presentation::showPageNow() { view_.show(page_); }
 
 void Presentation::showAndWaitForOff() {
     autoDisplay_.store(AutoDisplay::Pending, std::memory_order_release);
@@ -142,6 +142,8 @@ void Presentation::keyPressed(std::optional<KeyEntry> entry) {
     keyPressedFlag_.store(true);
     if (entry) keys_.push(*entry);
 }
+
+void Presentation::queueKey(KeyEntry entry) { keys_.push(entry); }
 
 void Presentation::requestEnd() { ending_.store(true); }
 

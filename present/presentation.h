@@ -28,12 +28,12 @@ namespace qm {
 // The game's thread writes On and Pending; the background thread writes Off,
 // and only over Pending, right after its copy. Once it is Off the background
 // thread no longer reads the page and the game's thread is its only user, so a
-// frame's drawing takes no lock; the window's event thread never touches it.
+// frame's drawing takes no lock; the window's thread never touches it.
 enum class AutoDisplay : std::uint8_t { On, Pending, Off };
 
 class Presentation final : public Layer {
 public:
-    Presentation(Host& host, Display& display, SoundCues& sound, ClockReference clock);
+    Presentation(Host& host, PageView& view, SoundCues& sound, ClockReference clock);
 
     // --- Layer: the game's thread ---
     void openScreen() override;
@@ -57,10 +57,13 @@ public:
     void loopSound(SoundHandle sound) override;
     void stopSound(SoundHandle sound) override;
 
-    // --- The window's event thread ---
+    // --- The window's thread ---
     // Sets the key-pressed flag and appends the entry, if any (a modifier alone
     // brings none); a full buffer drops it.
     void keyPressed(std::optional<KeyEntry> entry);
+    // Appends the entry of a press whose flag keyPressed has set already, so
+    // that each press sets the flag once; a full buffer drops it.
+    void queueKey(KeyEntry entry);
     // The window was closed or Alt+F4 pressed: every wait returns and the game's thread unwinds.
     void requestEnd();
 
@@ -97,7 +100,7 @@ private:
     void showPageNow();
 
     Host& host_;
-    Display& display_;
+    PageView& view_;
     SoundCues& sound_;
     ClockReference clock_;
     Generator generator_;

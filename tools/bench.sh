@@ -4,7 +4,7 @@
 # their ratios. The texture upload is timed under a private Xvfb.
 # Then, on the same Xvfb (1280 x 800), the latency probe runs against the real
 # game: key to screen beside the cost of one upload-stretch-swap, the game's
-# frame rate beside a bare frame loop, and its window thread's processor time;
+# frame rate beside a bare frame loop, and its window's thread's processor time;
 # and window_chase times the window's thread with a new page in every frame.
 # Exits non-zero when a check fails (a frame that allocates, or a display side
 # that converts an unchanged page) or the probe cannot measure. Extra arguments

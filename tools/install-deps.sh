@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing for playing ("play"), for
-# building the Debian package ("package") or for building and running every
-# test ("test", which builds the package too). Installs nothing when all are there.
+# building the Debian package ("package"), for building and running every
+# test ("test", which builds the package too) or for cross-building the
+# Windows game and running its tests under Wine ("windows", used by
+# tools/build-windows.sh). Installs nothing when all are there.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,13 +27,18 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils ima
   libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db
   openbox pulseaudio pulseaudio-utils mutter weston xwayland dbus-daemon pipewire pipewire-pulse wireplumber
   diffoscope-minimal faketime locales autopkgtest "${package_packages[@]}")
+# The -posix compilers have std::thread; googletest is the source the unit
+# tests' GoogleTest is cross-built from; libstb-dev gives the stb_vorbis header.
+windows_packages=(cmake make python3 curl ca-certificates xz-utils g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  binutils-mingw-w64-x86-64 googletest libstb-dev nsis wine64 wine)
 
 wanted=("${play_packages[@]}")
 case ${1:-play} in
   play) ;;
   package) wanted+=("${package_packages[@]}") ;;
   test) wanted+=("${test_packages[@]}") ;;  # holds the package's tools too
-  *) echo "install-deps.sh: play, package or test, not $1" >&2; exit 2 ;;
+  windows) wanted=("${windows_packages[@]}") ;;  # nothing of the Linux game's own
+  *) echo "install-deps.sh: play, package, test or windows, not $1" >&2; exit 2 ;;
 esac
 
 as_root=()

@@ -64,7 +64,7 @@ void chase(qm::GlutWindow& window, long windowTid) {
     const double seconds = std::chrono::duration<double>(Clock::now() - measuredFrom).count();
     const double cpu = threadCpuSeconds(windowTid);
     std::printf(
-        "window thread with a new page in every frame, %.0f s: %.1f %% of one core "
+        "window's thread with a new page in every frame, %.0f s: %.1f %% of one core "
         "(frames handed over: %.0f/s)\n",
         seconds, cpu < 0 || cpuAtStart < 0 ? -1.0 : 100 * (cpu - cpuAtStart) / seconds,
         static_cast<double>(frames - framesAtStart) / seconds);
@@ -78,7 +78,7 @@ int main(int, char** argv) {
     window.requestFullScreen();
     const long windowTid = syscall(SYS_gettid);
     std::thread feeder([&] { chase(window, windowTid); });
-    const qm::WindowHandlers handlers{[](std::optional<qm::KeyEntry>) {}, [] {}};
+    const qm::WindowHandlers handlers{[] {}, [](qm::KeyEntry) {}, [] {}};
     window.runEventLoop(handlers);
     feeder.join();
     window.close();

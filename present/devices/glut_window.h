@@ -1,14 +1,17 @@
 #pragma once
-// The window that shows the page: FreeGLUT and OpenGL on the main thread, the
-// page stretched over the whole window through a 320 x 200 texture.
+// The window that shows the page: FreeGLUT and OpenGL on the window's thread
+// (the program's main thread), the page stretched over the whole window
+// through a 320 x 200 texture.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "present/devices.h"
+#include "present/devices/glut_keys.h"
 #include "present/key_ring.h"
 #include "present/page.h"
 #include "present/page_convert.h"
@@ -19,32 +22,27 @@ namespace qm {
 
 class WindowWait;
 
-// --- What a key press means to the game, decided apart from GLUT so that it can be tested ---
-
-// An entry for the key buffer, a press that only sets the key-pressed flag, or the end.
-struct KeyMeaning {
-    enum class Kind { Entry, FlagOnly, EndProgram } kind = Kind::FlagOnly;
-    KeyEntry entry{};
-};
-
-// A key that produced a character: the character with a PC scan code; Delete as NUL + 83.
-KeyMeaning characterKey(unsigned char character);
-// A key without a character: NUL + IBM extended code, a flag only, or Alt+F4's end.
-KeyMeaning specialKey(int glutKey, bool altHeld);
-
-// --- The window ---
-
 // What the window tells the rest of the program, called on the window's thread.
 struct WindowHandlers {
-    // Every key press: its entry, or none for a key that only sets the flag (a modifier alone).
-    std::function<void(std::optional<KeyEntry>)> keyPressed;
+    // Every key press and automatic repeat, whatever the key, before its entry if it has one.
+    std::function<void()> keyPressed;
+    // The entry of a key that FreeGLUT reports and the game has a meaning for.
+    std::function<void(KeyEntry)> keyEntry;
     // The close button or Alt+F4.
     std::function<void()> endRequested;
 };
 
-class GlutWindow final : public Display {
+class GlutWindow final : public PageView {
 public:
-    // Main thread only. Opens the 640 x 400 window "Untitled" with a black picture.
+    // While the page keeps changing, the window redraws once in this gap after
+    // the last redraw ended: about a screen refresh, with no refresh rate to go
+    // by, where one redraw under a software renderer costs 3 to 5 ms.
+    static constexpr std::chrono::milliseconds redrawGap{10};
+    // After a still screen this many redraws may follow at once, so that a key
+    // shows at once even when a countdown step has just been drawn.
+    static constexpr int redrawBurst = 2;
+
+    // The window's thread only. Opens the 640 x 400 window "Untitled" with a black picture.
     // FreeGLUT is given the program's name and nothing else: the game takes no
     // options, and FreeGLUT's own (-display, -geometry, -iconic) would change it.
     explicit GlutWindow(const char* programName);
@@ -54,15 +52,16 @@ public:
     // Any thread: hands the page to the window's thread, which shows it as soon
     // as the redraw pace allows; no palette and no GL here.
     void show(const Page& page) override;
-    // Any thread: the window's thread switches to full screen at once.
+    // Any thread: as PageView says; it wakes the window's thread, which hands
+    // the request to FreeGLUT, and FreeGLUT sends it before the next redraw.
     void requestFullScreen() override;
 
-    // Main thread: handles events and shows the pages handed over until the
+    // The window's thread: handles events and shows the pages handed over until the
     // window is closed, Alt+F4 is pressed, or requestQuit is called.
     void runEventLoop(const WindowHandlers& handlers);
     // Any thread: makes runEventLoop return at once.
     void requestQuit();
-    // Main thread, after runEventLoop: destroys the window and releases GLUT.
+    // The window's thread, after runEventLoop: destroys the window and releases GLUT.
     void close();
 
 private:
@@ -73,9 +72,10 @@ private:
     static void onClose();
 
     void carryOutRequests();
-    std::chrono::nanoseconds nextWaitLimit();
+    std::optional<std::chrono::nanoseconds> nextWaitLimit();
     void uploadIfChanged();
     void draw();
+    void pressed();
     void deliver(const KeyMeaning& meaning);
 
     static GlutWindow* current_;  // GLUT's callbacks carry no pointer of their own
@@ -84,17 +84,16 @@ private:
     int windowId_ = 0;
     unsigned texture_ = 0;
     const WindowHandlers* handlers_ = nullptr;
-    bool leaving_ = false;  // window thread: the loop returns at its next turn
+    bool leaving_ = false;  // the window's thread: the loop returns at its next turn
 
     PageHandover handover_;
     std::unique_ptr<WindowWait> wait_;
-    std::atomic<bool> pageWakeWanted_{true};  // the window's thread sleeps until something happens
     std::atomic<bool> fullScreenWanted_{false};
     std::atomic<bool> quitWanted_{false};
 
-    Page latest_{};                                   // window thread: the page taken from the hand-over
-    ChangedPageConverter converter_{defaultPalette};  // window thread: the page now in the texture
-    RedrawPace pace_;                                 // window thread
+    Page latest_{};                                   // the window's thread: the page taken from the hand-over
+    ChangedPageConverter converter_{defaultPalette};  // the window's thread: the page now in the texture
+    RedrawPace pace_{redrawGap, redrawBurst};         // the window's thread
 };
 
 }  // namespace qm

@@ -1,7 +1,10 @@
 #pragma once
-// The machine's clock, sleeps and yield for the presentation layer.
+// The machine's clock, sleeps and yield for the presentation layer. Each
+// system has its own file (system_host_posix.cpp, system_host_win32.cpp);
+// the clock reference built on them is shared (system_host.cpp).
 
 #include <cstdint>
+#include <ctime>
 
 #include "present/devices.h"
 #include "present/random.h"
@@ -10,16 +13,26 @@ namespace qm {
 
 class SystemHost final : public Host {
 public:
-    std::uint32_t elapsedMs() override;
+    // Prepares the system's timers for the sleeps below for as long as the host lives.
+    SystemHost();
+    ~SystemHost() override;
+    SystemHost(const SystemHost&) = delete;
+    SystemHost& operator=(const SystemHost&) = delete;
+
     // Monotonic milliseconds since the process started, wrapping at 2^32.
+    std::uint32_t elapsedMs() override;
+    // Sleeps the whole span, to within the system's 1 ms timer; 0 returns at once.
     void sleepMs(std::uint32_t ms) override;
-    // nanosleep for the whole span, resumed after a signal; 0 returns at once.
+    // The system's zero-length sleep: the rest of the time slice goes to any other ready thread.
     void yieldProcessor() override;
-    // sched_yield(): a zero-length nanosleep would cost ~85 us of timer slack per poll.
 };
 
-ClockReference takeClockReference(Host& host);
+// The local time of day of a wall-clock reading in whole seconds, as seconds
+// since midnight; false when the system cannot turn the reading into local time.
+bool localSecondsOfDay(std::time_t wallSeconds, std::uint32_t& daySeconds);
+
 // Waits (at most about a second) for the wall clock's next second, then pairs the
 // host's counter with the local time of day; a day starting at 0 if the clock cannot be read.
+ClockReference takeClockReference(Host& host);
 
 }  // namespace qm

@@ -3,7 +3,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
-#include "present/devices/glut_window.h"
+#include "present/devices/glut_keys.h"
 
 namespace qm {
 namespace {
@@ -54,8 +54,8 @@ TEST(WindowKeys, NavigationKeysGiveNulAndTheirIbmCodes) {
 TEST(WindowKeys, ModifiersAloneAndUnnamedKeysOnlySetTheFlag) {
     for (int key : {GLUT_KEY_SHIFT_L, GLUT_KEY_SHIFT_R, GLUT_KEY_CTRL_L, GLUT_KEY_CTRL_R, GLUT_KEY_ALT_L,
                     GLUT_KEY_ALT_R, GLUT_KEY_NUM_LOCK, GLUT_KEY_BEGIN, GLUT_KEY_SUPER_L}) {
-        EXPECT_EQ(specialKey(key, false).kind, Kind::FlagOnly) << key;
-        EXPECT_EQ(specialKey(key, true).kind, Kind::FlagOnly) << key;
+        EXPECT_EQ(specialKey(key, false).kind, Kind::NoEntry) << key;
+        EXPECT_EQ(specialKey(key, true).kind, Kind::NoEntry) << key;
     }
 }
 

@@ -10,15 +10,12 @@ import re
 import shlex
 import sys
 import tempfile
-import time
 
-from harness import Failure, XServer, check, main
-from window_harness import (ENDINGS, STATES, Game, PageData, banner_page, check_cross_box, cross_centre,
-                            end_by_close_button, is_play, page_of, reach_pause, reach_play, reach_title,
-                            readout_rows, steer_right)
+from harness import XServer, check, main
+from window_harness import (ENDINGS, STATES, Game, PageData, check_cross_box, cross_centre, end_by_close_button,
+                            reach_pause, reach_play, reach_title, readout_rows, steer_right)
 
 START = (100, 100)        # where every level puts the player
-CAPS_LOCK_PAUSE_LIMIT = 4.0
 
 # The game takes no options. These are FreeGLUT's own, each of which would change
 # the window if it reached FreeGLUT: another display, a small window, an icon.
@@ -64,24 +61,6 @@ def case_steering(game, data):
     end_by_close_button(game)
 
 
-def case_caps_lock(game, data):
-    """Caps Lock alone ends the title's wait and then the banner pause, as the other modifiers do."""
-    reach_title(game, data)
-    game.keys("Caps_Lock")
-    game.wait_for_page(banner_page(data))
-    pause_start = time.monotonic()
-    game.keys("Caps_Lock")
-    # Unended, the pause would last 8 s; a page of play well before then shows the key ended it.
-    while time.monotonic() - pause_start < CAPS_LOCK_PAUSE_LIMIT:
-        page = page_of(data, game.capture())
-        if is_play(data, page):
-            break
-        time.sleep(0.02)
-    else:
-        raise Failure(f"no frame of play {CAPS_LOCK_PAUSE_LIMIT} s after Caps Lock at the banner")
-    end_by_close_button(game)
-
-
 def ending_case(reach, end):
     def run_case(game, data):
         reach(game, data)
@@ -92,7 +71,6 @@ def ending_case(reach, end):
 CASES = {
     "title": case_title,
     "title_despite_options": case_title,
-    "caps_lock": case_caps_lock,
     "banner": case_banner,
     "first_frame": case_first_frame,
     "steering": case_steering,

@@ -39,7 +39,7 @@ private:
 };
 
 // Keeps the last page shown and counts the showings.
-class RecordingDisplay : public Display {
+class RecordingPageView : public PageView {
 public:
     Page shown{};
     int showings = 0;
@@ -69,12 +69,12 @@ public:
 // The real presentation layer on scripted devices.
 struct ScriptedRig {
     ScriptedHost host;
-    RecordingDisplay display;
+    RecordingPageView display;
     RecordingSound sound;
     Presentation layer;
 
     explicit ScriptedRig(ClockReference clock = {});
-    // Queues each character as a key press, as the event thread would.
+    // Queues each character as a key press, as the window's thread would.
     void type(std::string_view characters);
     // Queues an extended key (NUL plus its code).
     void typeExtended(std::uint8_t code);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -145,6 +147,64 @@ TEST(PageHandover, TwoThreadsLoseNoWakeAndTearNoPage) {
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(taken.back(), numberOfGift(gifts - 1));
     EXPECT_FALSE(handover.waiting());
+}
+
+// The window's full rule on two threads: after each redraw it holds the wakes,
+// then arms them and sleeps when armWake finds no page waiting. Once it sleeps,
+// every new page must wake it; a sleep that sees gifts go by and no wake is a
+// page left off the screen. The taker arms at a varying distance from the
+// gifts, so that the few nanoseconds between its arming and its look meet a
+// gift's raising and look many times over; with either pair taken out of the
+// lock, or the look before the arming, the two can miss each other here.
+TEST(PageHandover, ASleepingTakerIsWokenByTheNextNewPage) {
+    constexpr std::uint32_t gifts = 40000;
+    PageHandover handover;
+    std::atomic<std::uint32_t> wakes{0}, giftsDone{0};
+    std::atomic<bool> stop{false};
+
+    std::thread giver([&] {
+        Page page;
+        std::uint32_t pause = 7;
+        for (std::uint32_t gift = 1; gift <= gifts && !stop.load(); ++gift) {
+            // Pauses of varying length, so that the taker often finds nothing waiting and sleeps.
+            pause = pause * 1103515245u + 12345u;
+            for (std::uint32_t n = (pause >> 16) % 8192; n > 0; --n)
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            page.pixels[0] = static_cast<std::uint8_t>(gift);  // every page differs from the one before
+            page.pixels[1] = static_cast<std::uint8_t>(gift >> 8);
+            if (handover.give(page)) wakes.fetch_add(1);
+            giftsDone.fetch_add(1);
+        }
+    });
+
+    Page into;
+    std::uint32_t spin = 1, misses = 0, sleeps = 0;
+    while (giftsDone.load() < gifts && misses == 0) {
+        handover.take(into);
+        spin = spin * 1103515245u + 12345u;
+        for (std::uint32_t n = (spin >> 16) % 512; n > 0; --n) std::atomic_signal_fence(std::memory_order_seq_cst);
+        const std::uint32_t wakesBefore = wakes.load();
+        const std::uint32_t giftsBefore = giftsDone.load();
+        handover.holdWakes();
+        if (!handover.armWake()) continue;
+        ++sleeps;
+        // Asleep: a wake ends it. Three gifts finished since before the
+        // arming, one of them begun after it, and no wake: a lost wake.
+        while (wakes.load() == wakesBefore) {
+            if (giftsDone.load() >= giftsBefore + 3) {
+                // The giver counts its wake before the gift: look again.
+                if (wakes.load() == wakesBefore) ++misses;
+                break;
+            }
+            if (giftsDone.load() >= gifts) break;
+        }
+    }
+    stop.store(true);
+    giver.join();
+    EXPECT_EQ(misses, 0u) << "a new page given while the taker slept did not wake it";
+    // How often the taker slept depends on how the machine shares its processors.
+    std::printf("the taker slept %u times over %u gifts\n", sleeps, gifts);
+    EXPECT_GT(sleeps, 0u) << "the taker never slept: the test proved nothing";
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 // memory nor open sounds grow.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <array>
 #include <random>
 
 #include "game/flow.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/scripted_devices.h"
 #include "tests/support/spy_layer.h"
 
@@ -74,7 +74,7 @@ void expectInvariants(const GameState& s) {
 
 TEST(Soak, SixLevelsWithRandomKeysKeepEveryInvariant) {
     ScriptedHost host;
-    RecordingDisplay display;
+    RecordingPageView display;
     CountingSound sound;
     // A start whose sun, with these keys, never catches the player.
     Presentation presentation(host, display, sound, ClockReference{18000u * 1000u, 0});
@@ -117,8 +117,8 @@ TEST(Soak, SixLevelsWithRandomKeysKeepEveryInvariant) {
         if (frame == 1) {
             EXPECT_EQ(sound.open - sound.pendingOneShots, 1) << "only the sun's sound stays open";
         }
-        if (frame == 100) heapEarly[level] = mallinfo2().uordblks;
-        if (frame == 179900) heapLate[level] = mallinfo2().uordblks;
+        if (frame == 100) heapEarly[level] = heapBytesInUse();
+        if (frame == 179900) heapLate[level] = heapBytesInUse();
     };
     runGame(s, spy);
 

@@ -1,5 +1,5 @@
 // The hand-overs between the game's thread, the background thread and the
-// window's event thread, run on real threads (and under ThreadSanitizer).
+// window's thread, run on real threads (and under ThreadSanitizer).
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ private:
 
 struct ThreadsTest : ::testing::Test {
     RealTimeHost host;
-    RecordingDisplay display;
+    RecordingPageView display;
     RecordingSound sound;
     Presentation layer{host, display, sound, ClockReference{}};
     std::atomic<bool> stop{false};

@@ -1,0 +1,17 @@
+#include "tests/support/heap_in_use.h"
+
+#include <malloc.h>
+
+namespace qm::test {
+
+// The C runtime keeps no running total, so the heap is walked block by block.
+std::size_t heapBytesInUse() {
+    std::size_t used = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) used += entry._size;
+    }
+    return used;
+}
+
+}  // namespace qm::test
