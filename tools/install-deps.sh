@@ -25,7 +25,8 @@ play_packages=(g++ make "${build_packages[@]}")
 package_packages=(debhelper dpkg-dev lintian appstream fakeroot)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick sox libsox-fmt-all
   libxtst-dev libxdamage-dev python3 clang libclang-rt-14-dev desktop-file-utils groff-base man-db
-  openbox pulseaudio pulseaudio-utils "${package_packages[@]}")
+  openbox pulseaudio pulseaudio-utils mutter weston xwayland dbus-daemon pipewire pipewire-pulse wireplumber
+  diffoscope-minimal faketime locales autopkgtest "${package_packages[@]}")
 # The -posix compilers have std::thread; googletest is the source the unit
 # tests' GoogleTest is cross-built from; libstb-dev gives the stb_vorbis header.
 windows_packages=(cmake make python3 curl ca-certificates xz-utils g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev

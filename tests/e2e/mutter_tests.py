@@ -1,0 +1,14 @@
+#!/usr/bin/python3
+"""End-to-end tests of the real program under mutter, through XWayland: the cases of wayland_desktop.py.
+
+Usage: mutter_tests.py CASE --program QUELLMARCH --send-close SEND_CLOSE --repo REPOSITORY
+"""
+
+import sys
+
+from desktop_tests import options
+from harness import main
+from wayland_desktop import MUTTER
+
+if __name__ == "__main__":
+    sys.exit(main(MUTTER.cases, MUTTER.run, options))
