@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; fails on any failure.
 #   1. the normal build: unit, device and end-to-end tests;
-#      then the Debian package, built with tools/package.sh and checked (label "package");
+#      then the Debian package, built with tools/package.sh and checked (label "package"),
+#      built a second time under another clock, folder, umask, locale and time
+#      zone to check it is reproducible, and its autopkgtest run against it;
 #   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
 #      stb_vorbis built in;
 #   3. ThreadSanitizer over the tests that run threads;
@@ -38,8 +40,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 # The real program under the sanitizers, end to end. Leaks are checked by the
 # tests above: the GL and sound drivers that the program loads and unloads leave
 # allocations that LeakSanitizer can no longer name.
+# The Wayland desktops and PipeWire run the same program code as openbox and
+# PulseAudio (X through XWayland, OpenAL Soft's pulse backend): once is enough.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-  ctest --test-dir "$top/build-asan" --output-on-failure --timeout 900 -L e2e
+  ctest --test-dir "$top/build-asan" --output-on-failure --timeout 900 -L e2e -LE 'wayland|pipewire'
 unset UBSAN_OPTIONS
 
 echo "== ThreadSanitizer"
