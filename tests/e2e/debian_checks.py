@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from harness import Failure, check, main
+from harness import Failure, check, main, required_options
 
 # What the second build changes, as reprotest does: a far-off clock, another
 # umask, a locale whose collation differs from C's and a time zone a day away.
@@ -184,11 +184,5 @@ def run_check(args):
     CASES[args.case](args)
 
 
-def options(parser):
-    parser.add_argument("--repo", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--version", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run_check, options))
+    sys.exit(main(CASES, run_check, required_options("--repo", "--out", "--version")))

@@ -16,13 +16,15 @@ import tempfile
 
 import sound_tests
 from sound_server import RATE, MonitorRecording, PulseServer
-from harness import Failure, check, main
+from harness import Failure, check, main, required_options
 
 WINDOW = sound_tests.WINDOW
 GAME_CUES = ("sun.ogg", "incl.ogg", "wh.ogg", "ewh.ogg")
 LENGTH_SLACK = 2 * WINDOW     # samples by which the sounding length may differ from the file's
 PITCH_SLACK = 0.03            # relative difference allowed in the rate of zero crossings
 
+
+SOUND_OPTIONS = required_options("--capture", "--fixtures", "--sounds")
 
 def record(args, server, directory, *arguments):
     """Runs wave_capture against the server and returns the monitor's left and right samples."""
@@ -115,11 +117,5 @@ def run(args):
             raise
 
 
-def options(parser):
-    parser.add_argument("--capture", required=True)
-    parser.add_argument("--fixtures", required=True)
-    parser.add_argument("--sounds", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, SOUND_OPTIONS))

@@ -21,8 +21,8 @@ import time
 
 from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Daemons, Failure, WindowManager, XServer, check, main
 from sound_server import PulseServer
-from window_harness import (ENDINGS, STATES, Game, PageData, end_by_close_button, is_play, page_of, reach_play,
-                            reach_title, steer_right)
+from window_harness import (ENDINGS, GAME_OPTIONS, STATES, Game, PageData, end_by_close_button, is_play, page_of,
+                            reach_play, reach_title, steer_right)
 
 X_GONE_LIMIT = 2.0         # seconds from the X server's end to the end of the program
 X_GONE_STATUS = 1          # Xlib's own handler ends the program with exit(1)
@@ -209,11 +209,5 @@ def run(arguments):
             raise
 
 
-def options(parser):
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--send-close", required=True)
-    parser.add_argument("--repo", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, GAME_OPTIONS))

@@ -62,6 +62,14 @@ def run_case(name, action):
     return 0
 
 
+def required_options(*names):
+    """An add_options for main(): each of these options must be given, with a value."""
+    def add_options(parser):
+        for name in names:
+            parser.add_argument(name, required=True)
+    return add_options
+
+
 def main(cases, run, add_options=lambda parser: None):
     """The command line of a test script; run(arguments) runs arguments.case.
 

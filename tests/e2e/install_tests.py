@@ -17,7 +17,7 @@ import sys
 import tempfile
 import zlib
 
-from harness import Failure, XServer, check, main
+from harness import Failure, XServer, check, main, required_options
 from window_harness import Game, PageData, end_by_close_button, reach_pause
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -41,6 +41,8 @@ def installed_files():
 
 
 # ---------------------------------------------------------------- installing
+
+INSTALL_OPTIONS = required_options("--repo", "--build", "--cmake", "--send-close")
 
 def install(args, prefix):
     """Installs into prefix and returns the files listed in the install manifest.
@@ -357,12 +359,5 @@ def run(args):
     CASES[args.case](args)
 
 
-def options(parser):
-    parser.add_argument("--repo", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--cmake", required=True)
-    parser.add_argument("--send-close", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, INSTALL_OPTIONS))

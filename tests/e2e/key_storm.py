@@ -24,7 +24,7 @@ import sys
 import time
 
 from harness import Failure, XServer, check, main
-from window_harness import Game, PageData, end_by_close_button, page_of, reach_pause, reach_title
+from window_harness import GAME_OPTIONS, Game, PageData, end_by_close_button, page_of, reach_pause, reach_title
 
 KEYS = (["w", "x", "a", "d", "q", "e", "z", "c"]            # steering
         + ["W", "X", "A", "D", "Q", "E", "Z", "C"]          # capitals, typed with Shift
@@ -145,9 +145,7 @@ def run(arguments):
 
 
 def options(parser):
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--send-close", required=True)
-    parser.add_argument("--repo", required=True)
+    GAME_OPTIONS(parser)
     parser.add_argument("--seed", type=int, default=None)
 
 

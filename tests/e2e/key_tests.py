@@ -11,7 +11,7 @@ import sys
 import time
 
 from harness import Failure, XServer, check, main
-from window_harness import Game, PageData, banner_page, end_by_close_button, is_play, page_of, reach_title
+from window_harness import GAME_OPTIONS, Game, PageData, banner_page, end_by_close_button, is_play, page_of, reach_title
 
 # Lock, system and modifier keys among ordinary ones: FreeGLUT reports only some
 # of them, yet every one of them must end the waits.
@@ -56,11 +56,5 @@ def run(arguments):
         check(output == b"", f"the program printed: {output[:300]!r}")
 
 
-def options(parser):
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--send-close", required=True)
-    parser.add_argument("--repo", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, GAME_OPTIONS))

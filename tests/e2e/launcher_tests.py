@@ -17,7 +17,7 @@ import sys
 import time
 
 from harness import XServer, check, main
-from install_tests import (BACKGROUND_IGNORED, LAUNCHER, InstalledGame, Scratch, install, options,
+from install_tests import (BACKGROUND_IGNORED, LAUNCHER, InstalledGame, Scratch, install, INSTALL_OPTIONS,
                            play_and_close)
 from window_harness import PageData, end_by_close_button, reach_title
 
@@ -163,4 +163,4 @@ def run(args):
 
 
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, INSTALL_OPTIONS))

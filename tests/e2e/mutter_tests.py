@@ -6,9 +6,9 @@ Usage: mutter_tests.py CASE --program QUELLMARCH --send-close SEND_CLOSE --repo 
 
 import sys
 
-from desktop_tests import options
+from window_harness import GAME_OPTIONS
 from harness import main
 from wayland_desktop import MUTTER
 
 if __name__ == "__main__":
-    sys.exit(main(MUTTER.cases, MUTTER.run, options))
+    sys.exit(main(MUTTER.cases, MUTTER.run, GAME_OPTIONS))

@@ -19,7 +19,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-from harness import Failure, XServer, check, main
+from harness import Failure, XServer, check, main, required_options
 from install_tests import ICON_SIZES, SOUNDS, InstalledGame, Scratch, manual_page_for
 from window_harness import PageData, end_by_close_button, reach_pause
 
@@ -345,12 +345,5 @@ def run_one(args):
     CASES[args.case](args)
 
 
-def options(parser):
-    parser.add_argument("--repo", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--send-close", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run_one, options))
+    sys.exit(main(CASES, run_one, required_options("--repo", "--out", "--version", "--send-close")))

@@ -12,7 +12,7 @@ import os
 import sys
 import tempfile
 
-from desktop_sound_tests import CASES, options
+from desktop_sound_tests import CASES, SOUND_OPTIONS
 from harness import Failure, main
 from pipewire_session import PipeWireServer, check_answers_as_pipewire
 
@@ -31,4 +31,4 @@ def run(args):
 
 
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, SOUND_OPTIONS))

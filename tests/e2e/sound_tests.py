@@ -20,7 +20,7 @@ WINDOW = 441                 # 10 ms
 SOUNDING = 1000.0            # RMS of a 10 ms window that holds a cue, on a 16-bit scale
 
 
-from harness import check, main
+from harness import check, main, required_options
 
 
 def quiet_environment(**settings):
@@ -169,11 +169,5 @@ def run(args):
         CASES[args.case](args, directory)
 
 
-def options(parser):
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--capture", required=True)
-    parser.add_argument("--fixtures", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, required_options("--program", "--capture", "--fixtures")))

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import Failure, XServer, check, main
+from harness import Failure, XServer, check, main, required_options
 
 CASES = {
     "eventfd": b"quellmarch: the window's wake-up could not be made: Too many open files\n",
@@ -38,10 +38,5 @@ def run(arguments):
     check(printed == CASES[arguments.case], f"printed {printed[:300]!r}")
 
 
-def options(parser):
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--failing-calls", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, required_options("--program", "--failing-calls")))

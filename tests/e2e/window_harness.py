@@ -17,11 +17,13 @@ import subprocess
 import tempfile
 import time
 
-from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Failure, StartAgain, check, dies_with_test
+from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Failure, StartAgain, check, dies_with_test, required_options
 
 PAGE_WIDTH, PAGE_HEIGHT = 320, 200
 STRETCH = SCREEN_WIDTH // PAGE_WIDTH  # 4 on both axes at 1280 x 800
 TITLE = "Untitled"
+# The command line of a script that plays the game in its window.
+GAME_OPTIONS = required_options("--program", "--send-close", "--repo")
 CLOSE_LIMIT = 1.0  # seconds from a request to close (button or Alt+F4) to the end of the program
 
 

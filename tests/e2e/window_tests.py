@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 from harness import XServer, check, main
-from window_harness import (ENDINGS, STATES, Game, PageData, check_cross_box, cross_centre, end_by_close_button,
+from window_harness import (GAME_OPTIONS, ENDINGS, STATES, Game, PageData, check_cross_box, cross_centre, end_by_close_button,
                             reach_pause, reach_play, reach_title, readout_rows, steer_right)
 
 START = (100, 100)        # where every level puts the player
@@ -101,11 +101,5 @@ def run(arguments):
             check(output == b"", f"the program printed: {output[:300]!r}")
 
 
-def options(parser):
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--send-close", required=True)
-    parser.add_argument("--repo", required=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, options))
+    sys.exit(main(CASES, run, GAME_OPTIONS))
