@@ -22,7 +22,7 @@ from wine_harness import (NO_AUDIO_OVERRIDES, START_SECONDS, Failure, WineDeskto
 import desktop_sound_tests  # noqa: E402  (tests/e2e, put on the path by wine_harness)
 import window_tests  # noqa: E402
 from sound_server import MonitorRecording  # noqa: E402
-from harness import StartAgain  # noqa: E402
+from harness import SCREEN_HEIGHT, SCREEN_WIDTH, StartAgain  # noqa: E402
 from window_harness import PageData, end_by_close_button, reach_play, reach_title, steer_right  # noqa: E402
 
 ATTEMPTS = 4              # fresh runs allowed when the random placement starts the player on a wormhole mouth
@@ -107,6 +107,8 @@ def window_case(name):
 def case_title(run):
     game = run.start_game()
     reach_title(game, run.data)
+    check(game.geometry() == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT),
+          f"the window lies at {game.geometry()}, not over the whole screen")
     check_sound_on_server(run)
     end_by_close_button(game)
     check_quiet(game)
