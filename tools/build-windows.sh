@@ -9,7 +9,8 @@
 #    the pinned tarballs, the build recipe and the Debian compilers, and while
 #    it matches the libraries are reused as they are;
 # 3. builds the game with cmake/mingw-w64.cmake into build-windows/:
-#    quellmarch.exe and unit_tests.exe (tests/unit_tests.exe), and the packages
+#    quellmarch.exe, the test programs the Windows test stage runs under Wine
+#    (tests/unit_tests.exe, device_tests.exe, wave_capture.exe), and the packages
 #    build-windows/dist/quellmarch-VERSION-windows-x64.zip and -setup.exe.
 # Prints the library folder and the packages' paths at the end.
 set -euo pipefail

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "present/devices/openal_sound.h"
+#include "tests/support/environment.h"
 
 namespace qm {
 namespace {
@@ -33,7 +34,7 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 class OpenAlSoundTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("ALSOFT_DRIVERS", "null", 0); }
+    static void SetUpTestSuite() { test::setEnvironmentDefault("ALSOFT_DRIVERS", "null"); }
 
     void SetUp() override {
         int status = -1;
@@ -232,7 +233,7 @@ TEST_F(OpenAlSoundTest, BackgroundRefreshRunsBesideTheGamesCalls) {
 }
 
 TEST(OpenAudioOutput, ClosingWithSoundsPlayingIsClean) {
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    test::setEnvironmentDefault("ALSOFT_DRIVERS", "null");
     for (int round = 0; round < 3; ++round) {
         int status = -1;
         auto sound = openAudioOutput(status);

@@ -23,7 +23,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from sound_server import PulseServer  # noqa: E402
-from harness import Failure, XServer, check, dies_with_test  # noqa: E402
+from harness import Failure, WindowManager, XServer, check, dies_with_test  # noqa: E402
 from window_harness import Game  # noqa: E402
 
 # Wine asks to download Mono and Gecko when it boots a prefix, and its menu
@@ -236,7 +236,12 @@ def unexpected_output(game):
 
 
 class WineDesktop:
-    """A private Xvfb, a private PulseAudio with a null sink, and a session of the prefix on them."""
+    """A private Xvfb with a window manager, a private PulseAudio with a null sink, and a session of the prefix on them.
+
+    Wine on X leaves a window's frame and state to the window manager, as
+    Windows leaves them to its desktop; with none, Wine waits two seconds for a
+    withdrawn state that never comes each time a window is destroyed, and the
+    game's end takes that long."""
 
     def __init__(self, prefix, directory):
         self.prefix, self.directory = prefix, directory
@@ -246,6 +251,7 @@ class WineDesktop:
         self.prefix.require()
         with self.stack as stack:
             self.x = stack.enter_context(XServer())
+            stack.enter_context(WindowManager(self.x, self.directory))
             self.pulse = stack.enter_context(PulseServer(self.directory))
             stack.enter_context(self.prefix.session())  # left first: Wine ends before its servers
             self.stack = stack.pop_all()

@@ -20,9 +20,10 @@ from wine_harness import (NO_AUDIO_OVERRIDES, START_SECONDS, Failure, WineDeskto
                           unexpected_output, unpack_zip)
 
 import desktop_sound_tests  # noqa: E402  (tests/e2e, put on the path by wine_harness)
+import key_tests  # noqa: E402
 import window_tests  # noqa: E402
 from sound_server import MonitorRecording  # noqa: E402
-from harness import StartAgain  # noqa: E402
+from harness import SCREEN_HEIGHT, SCREEN_WIDTH, StartAgain  # noqa: E402
 from window_harness import PageData, end_by_close_button, reach_play, reach_title, steer_right  # noqa: E402
 
 ATTEMPTS = 4              # fresh runs allowed when the random placement starts the player on a wormhole mouth
@@ -104,9 +105,18 @@ def window_case(name):
     return run_case
 
 
+def case_caps_lock(run):
+    """Caps Lock alone ends the title and the banner pause, as the Linux key test checks it."""
+    game = run.start_game()
+    key_tests.key_alone_ends_both_waits(game, run.data, "Caps_Lock")
+    check_quiet(game)
+
+
 def case_title(run):
     game = run.start_game()
     reach_title(game, run.data)
+    check(game.geometry() == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT),
+          f"the window lies at {game.geometry()}, not over the whole screen")
     check_sound_on_server(run)
     end_by_close_button(game)
     check_quiet(game)
@@ -155,11 +165,12 @@ def broken_sound_case(content):
 
 CASES = {
     "title": case_title,
+    "caps_lock": case_caps_lock,
     "no_audio_device": case_no_audio_device,
     "game_cues": case_game_cues,
     "non_ascii_folder": case_non_ascii_folder,
 }
-for name in ["banner", "steering", "caps_lock"] + [f"{how}_at_{state}" for state in ("title", "pause", "play")
+for name in ["banner", "steering"] + [f"{how}_at_{state}" for state in ("title", "pause", "play")
                                                     for how in ("close", "alt_f4")]:
     CASES[name] = window_case(name)
 for variant, content in BROKEN_SOUNDS.items():

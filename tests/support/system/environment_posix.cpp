@@ -1,0 +1,9 @@
+#include "tests/support/environment.h"
+
+#include <cstdlib>
+
+namespace qm::test {
+
+void setEnvironmentDefault(const char* name, const char* value) { setenv(name, value, 0); }
+
+}  // namespace qm::test
