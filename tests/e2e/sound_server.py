@@ -9,6 +9,7 @@ start itself.
 
 import array
 import os
+import re
 import subprocess
 import sys
 import time
@@ -17,6 +18,7 @@ from harness import Daemon, Failure, check, daemon_options, stop_daemon
 
 RATE = 44100
 SINK = "out"
+CAUGHT_UP_USEC = 50_000
 
 
 class PulseServer(Daemon):
@@ -77,6 +79,12 @@ class PulseServer(Daemon):
         self.process.wait(timeout=10)
 
 
+def sink_latency_usec(server):
+    """How far ahead of the clock the server's sink has rendered, as pactl reports it; None if it reports nothing."""
+    found = re.search(r"^\s*Latency: (\d+) usec", server.pactl("list", "sinks"), re.MULTILINE)
+    return int(found.group(1)) if found else None
+
+
 class MonitorRecording:
     """parecord of the null sink's monitor: the mix that the server would play, as 16-bit stereo."""
 
@@ -108,9 +116,26 @@ class MonitorRecording:
                 with open(self.log.name, "rb") as log:
                     raise Failure(f"parecord ended: {log.read()[:300]!r}")
             if self.server.pactl("list", "source-outputs", "short").strip():
+                break
+            time.sleep(0.05)
+        else:
+            raise Failure("parecord never connected")
+        self._wait_until_sink_caught_up(deadline)
+
+    def _wait_until_sink_caught_up(self, deadline):
+        """Waits until the sink has played out the silence it rendered ahead while nobody asked for low latency.
+
+        With no client asking for a latency, the null sink renders up to two
+        seconds ahead; the recorder's 10 ms takes effect only for what comes
+        after that. A stream that starts before then is heard that much later,
+        and what it queued is dropped if it disconnects first."""
+        latency = None
+        while time.monotonic() < deadline:
+            latency = sink_latency_usec(self.server)
+            if latency is not None and latency <= CAUGHT_UP_USEC:
                 return
             time.sleep(0.05)
-        raise Failure("parecord never connected")
+        raise Failure(f"the sink still renders {latency} µs ahead")
 
     def __exit__(self, *exc):
         # The idle sink hands its monitor the tail of a cue a moment after it ends.
