@@ -14,7 +14,6 @@ case package_build left in FOLDER.
 
 import filecmp
 import os
-import re
 import shutil
 import subprocess
 import sys

@@ -12,7 +12,7 @@ import subprocess
 import time
 
 from session_bus import SessionBus, private_environment, private_folder
-from sound_server import SINK
+from sound_server import SINK, PulseControl
 from harness import check, daemon_options, stop_daemon
 
 START_LIMIT = 30  # seconds for the three daemons to answer, on a loaded machine
@@ -44,7 +44,7 @@ LARGER_BUFFERS = {
 }
 
 
-class PipeWireServer:
+class PipeWireServer(PulseControl):
     """pipewire, wireplumber and pipewire-pulse; the same calls as sound_server.PulseServer."""
 
     def __init__(self, directory):
@@ -106,17 +106,6 @@ class PipeWireServer:
                                               f"{self.output(name)[-400:]!r}")
             check(time.monotonic() < deadline, f"{what} never answered; {self.output()[-600:]!r}")
             time.sleep(0.05)
-
-    def pactl(self, *arguments, check_status=True):
-        result = subprocess.run(["pactl", *arguments], env=self.client_environment(), capture_output=True,
-                                text=True, timeout=10)
-        if check_status:
-            check(result.returncode == 0, f"pactl {' '.join(arguments)}: {result.stderr.strip()}")
-        return result.stdout
-
-    def sink_inputs(self):
-        """The playback streams on the server, one line each: the game's OpenAL Soft device is one."""
-        return self.pactl("list", "sink-inputs", "short").splitlines()
 
     def kill(self, number):
         """Ends pipewire-pulse, the part that the game talks to, with a signal; PipeWire itself runs on."""

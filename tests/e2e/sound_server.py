@@ -21,7 +21,27 @@ SINK = "out"
 CAUGHT_UP_USEC = 50_000
 
 
-class PulseServer(Daemon):
+class PulseControl:
+    """What the tests ask of a server with the PulseAudio interface, through pactl; needs client_environment()."""
+
+    def pactl(self, *arguments, check_status=True):
+        result = subprocess.run(["pactl", *arguments], env=self.client_environment(), capture_output=True,
+                                text=True, timeout=10)
+        if check_status:
+            check(result.returncode == 0, f"pactl {' '.join(arguments)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def sink_inputs(self):
+        """The playback streams on the server, one line each: the game's OpenAL Soft device is one."""
+        return self.pactl("list", "sink-inputs", "short").splitlines()
+
+    def sink_latency_usec(self):
+        """How far ahead of the clock the sink has rendered, as pactl reports it; None if it reports nothing."""
+        found = re.search(r"^\s*Latency: (\d+) usec", self.pactl("list", "sinks"), re.MULTILINE)
+        return int(found.group(1)) if found else None
+
+
+class PulseServer(PulseControl, Daemon):
     """pulseaudio --daemonize=no with only module-native-protocol-unix and module-null-sink."""
 
     name = "pulse"
@@ -62,27 +82,10 @@ class PulseServer(Daemon):
             time.sleep(0.05)
         raise Failure("pulseaudio never answered")
 
-    def pactl(self, *arguments, check_status=True):
-        result = subprocess.run(["pactl", *arguments], env=self.client_environment(), capture_output=True,
-                                text=True, timeout=10)
-        if check_status:
-            check(result.returncode == 0, f"pactl {' '.join(arguments)}: {result.stderr.strip()}")
-        return result.stdout
-
-    def sink_inputs(self):
-        """The playback streams on the server, one line each: the game's OpenAL Soft device is one."""
-        return self.pactl("list", "sink-inputs", "short").splitlines()
-
     def kill(self, number):
         """Ends the server with a signal, as a crash (SIGKILL) or an orderly restart (SIGTERM) does."""
         self.process.send_signal(number)
         self.process.wait(timeout=10)
-
-
-def sink_latency_usec(server):
-    """How far ahead of the clock the server's sink has rendered, as pactl reports it; None if it reports nothing."""
-    found = re.search(r"^\s*Latency: (\d+) usec", server.pactl("list", "sinks"), re.MULTILINE)
-    return int(found.group(1)) if found else None
 
 
 class MonitorRecording:
@@ -131,7 +134,7 @@ class MonitorRecording:
         and what it queued is dropped if it disconnects first."""
         latency = None
         while time.monotonic() < deadline:
-            latency = sink_latency_usec(self.server)
+            latency = self.server.sink_latency_usec()
             if latency is not None and latency <= CAUGHT_UP_USEC:
                 return
             time.sleep(0.05)

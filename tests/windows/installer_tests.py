@@ -9,7 +9,6 @@ files and registry are compared before and after, the registry as the
 wineserver saves it once the prefix is idle.
 """
 
-import argparse
 import ntpath
 import os
 import re
@@ -20,7 +19,7 @@ import time
 
 import shell_link
 from wine_harness import (GAME, START_SECONDS, Failure, WineDesktop, WineGame, WinePrefix, check, find_one,
-                          processes_of)
+                          game_arguments, processes_of)
 
 from harness import dies_with_test  # noqa: E402  (tests/e2e, put on the path by wine_harness)
 from window_harness import PageData, reach_title  # noqa: E402
@@ -225,13 +224,7 @@ def run(args, directory, data):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--prefix", required=True)
-    parser.add_argument("--send-close", required=True)
-    parser.add_argument("--repo", required=True)
-    args = parser.parse_args()
-    args.build, args.send_close = map(os.path.abspath, (args.build, args.send_close))
+    args = game_arguments()
     with tempfile.TemporaryDirectory(prefix="qm_wine_install_") as directory:
         try:
             run(args, directory, PageData(args.repo))

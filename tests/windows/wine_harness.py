@@ -11,6 +11,7 @@ end-to-end tests' own (tests/e2e), so that a page read back under Wine is
 checked by exactly the code that checks it on Linux.
 """
 
+import argparse
 import contextlib
 import os
 import shutil
@@ -175,6 +176,20 @@ def reap(prefix):
 
 
 # ---------------------------------------------------------------- the game's files
+
+def game_arguments(cases=None):
+    """The command line of a script that starts the Windows game, with the two built files' paths made absolute.
+
+    cases, when given, are the names the script's first argument chooses from."""
+    parser = argparse.ArgumentParser()
+    if cases is not None:
+        parser.add_argument("case", choices=sorted(cases))
+    for option in ("--build", "--prefix", "--send-close", "--repo"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    args.build, args.send_close = map(os.path.abspath, (args.build, args.send_close))
+    return args
+
 
 def find_one(folder, pattern_check, what):
     """The one file under folder for which pattern_check(name) holds; fails clearly when there is none."""

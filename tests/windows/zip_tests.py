@@ -10,14 +10,13 @@ same expected pages; the cues are played by the game's own sound code
 recorded from the sink's monitor, checked as on a Linux desktop.
 """
 
-import argparse
 import os
 import sys
 import tempfile
 import time
 
 from wine_harness import (NO_AUDIO_OVERRIDES, START_SECONDS, Failure, WineDesktop, WinePrefix, check, find_one,
-                          unexpected_output, unpack_zip)
+                          game_arguments, unexpected_output, unpack_zip)
 
 import desktop_sound_tests  # noqa: E402  (tests/e2e, put on the path by wine_harness)
 import key_tests  # noqa: E402
@@ -214,14 +213,7 @@ def prepare_folder(args, directory):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--prefix", required=True)
-    parser.add_argument("--send-close", required=True)
-    parser.add_argument("--repo", required=True)
-    args = parser.parse_args()
-    args.build, args.send_close = map(os.path.abspath, (args.build, args.send_close))
+    args = game_arguments(CASES)
     data = PageData(args.repo)
     with tempfile.TemporaryDirectory(prefix="qm_wine_") as directory:
         try:
