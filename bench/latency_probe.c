@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
         still.windowCpuPercent, still.otherChanges);
 
     Sample latency;
-    if (!measureKeys(&game, keys, keyGapSeconds, &latency)) return 2;
+    /* No key showed at all: most often the sun took the player meanwhile. */
+    if (!measureKeys(&game, keys, keyGapSeconds, &latency)) return unfinishedRun(&game);
     printf("key to screen in play (%d keys, %d missed): p50 %.2f ms  p90 %.2f ms  max %.2f ms  min %.2f ms\n",
            latency.count, keys - latency.count, latency.p50, latency.p90, latency.max, latency.min);
 

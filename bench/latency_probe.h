@@ -49,7 +49,7 @@ void closeGame(Game* game);
 double pressKey(Game* game, const char* keysym);
 /* Waits up to `limit` seconds for the window to change; the time it was seen, or a negative value. */
 double nextChange(Game* game, double limit);
-/* Forgets every change reported so far. */
+/* Forgets the changes reported so far; one made while it runs may still be reported once, after it. */
 void forgetChanges(Game* game);
 /* The page's pixel at (x, y) read from the window: 1 when white, 0 when black, -1 otherwise. */
 int pagePixelWhite(Game* game, int x, int y);

@@ -162,12 +162,16 @@ double nextChange(Game* game, double limit) {
 }
 
 void forgetChanges(Game* game) {
-    XDamageSubtract(game->x, game->damage, None, None);
     XSync(game->x, False);
     while (XPending(game->x) > 0) {
         XEvent event;
         XNextEvent(game->x, &event);
     }
+    /* Emptied only after the reports are dropped: the window reports damage
+     * only when it stops being empty, so a report dropped after the emptying
+     * would leave damage behind that is never reported again. */
+    XDamageSubtract(game->x, game->damage, None, None);
+    XFlush(game->x);
 }
 
 int pagePixelWhite(Game* game, int x, int y) {
