@@ -207,7 +207,8 @@ class Game:
     def _find_window(self, timeout=15):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            check(self.process.poll() is None, f"the program ended at start-up: {self.process.returncode}")
+            check(self.process.poll() is None, f"the program ended at start-up: {self.process.returncode}; "
+                                               f"it printed {self.output()[-600:]!r}")
             found = self.tool("xdotool", "search", "--name", f"^{TITLE}$").stdout.split()
             if found:
                 return found[0].decode()
@@ -294,6 +295,9 @@ class Game:
         return status, time.monotonic() - start
 
     def output(self):
+        """What the program printed, standard output then standard error; nothing when they were not kept."""
+        if self.stdout is None:
+            return b""
         self.stdout.flush()
         self.stderr.flush()
         with open(self.stdout.name, "rb") as out, open(self.stderr.name, "rb") as err:
