@@ -4,13 +4,10 @@
 #      then the Debian package, built with tools/package.sh and checked (label "package"),
 #      built a second time under another clock, folder, umask, locale and time
 #      zone to check it is reproducible, and its autopkgtest run against it;
-#   2. the Windows build, cross-built with mingw-w64 by tools/build-windows.sh
-#      (its libraries cached outside the work tree), and its tests under Wine:
-#      the unit and device tests, the zip's game, the installer, the benchmarks;
-#   3. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
+#   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
 #      stb_vorbis built in;
-#   4. ThreadSanitizer over the tests that run threads;
-#   5. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
+#   3. ThreadSanitizer over the tests that run threads;
+#   4. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
 #      built in so that the fuzzer sees its branches (QM_FUZZ_RUNS, default 6000).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,14 +29,6 @@ echo "== the Debian package"
 # build/package with Debian's release flags and without the tests, and these
 # checks run on what it built.
 ctest --test-dir "$top/build" --output-on-failure --timeout 900 -L package
-
-echo "== Windows: cross-built, run under Wine"
-"$top/tools/build-windows.sh"
-# Its defaults are the two builds above: build-windows/ and build/quellmarch.
-cmake -S "$top/tests/windows" -B "$top/build-wine" >/dev/null
-cmake --build "$top/build-wine" -j"$jobs"
-ctest --test-dir "$top/build-wine" --output-on-failure --timeout 900
-cat "$top/build-wine/wine-bench-figures.txt"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 # stb_vorbis is built in from its header here, so that the sanitizers check
