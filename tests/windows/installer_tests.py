@@ -205,7 +205,7 @@ def run(args, directory, data):
     before = files_of(prefix)
     check(not registry_lines(prefix, "user.reg") + registry_lines(prefix, "system.reg"),
           "the fresh prefix already names the game")
-    with WineDesktop(prefix, directory) as desktop:
+    with WineDesktop(prefix, directory, start_system=False) as desktop:
         install(prefix, desktop, setup)
         installed = files_of(prefix) - before
         entry = uninstall_entry(prefix)

@@ -258,8 +258,10 @@ class WineDesktop:
     withdrawn state that never comes each time a window is destroyed, and the
     game's end takes that long."""
 
-    def __init__(self, prefix, directory):
-        self.prefix, self.directory = prefix, directory
+    def __init__(self, prefix, directory, start_system=True):
+        """start_system=False leaves Wine's system to the first program, for a test that waits for the
+        session to end between its programs (`wineserver -w`), which a server kept up never does."""
+        self.prefix, self.directory, self.start_system = prefix, directory, start_system
         self.stack = contextlib.ExitStack()
 
     def __enter__(self):
@@ -269,8 +271,29 @@ class WineDesktop:
             stack.enter_context(WindowManager(self.x, self.directory))
             self.pulse = stack.enter_context(PulseServer(self.directory))
             stack.enter_context(self.prefix.session())  # left first: Wine ends before its servers
+            if self.start_system:
+                self._start_wine_system()
             self.stack = stack.pop_all()
         return self
+
+    def _start_wine_system(self):
+        """Starts the prefix's wineserver, for good, and its system processes, before any program of the test.
+
+        On Windows the system is up before a game starts. Here the first Wine
+        program of a session would start them itself: they would write into its
+        output, and their start-up would race with its own."""
+        env = self.environment()
+        log_path = os.path.join(self.directory, "wine-system.log")
+        # The server and the system processes stay in the background: they get
+        # a file, never a pipe that this would wait to see closed.
+        with open(log_path, "ab") as log:
+            for command in (["wineserver", "-p"], ["wine", "cmd", "/c", "exit"]):
+                result = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                        timeout=START_SECONDS, preexec_fn=dies_with_test())
+                if result.returncode != 0:
+                    with open(log_path, "rb") as said:
+                        raise Failure(f"Wine's system did not start: {' '.join(command)}: status "
+                                      f"{result.returncode}; {said.read()[-400:]!r}")
 
     def __exit__(self, *exc):
         self.stack.close()
