@@ -93,6 +93,15 @@ class MonitorRecording:
 
     def __init__(self, server, path):
         self.server, self.path = server, path
+        self.wait_for_sink = False
+
+    def after_sink_caught_up(self):
+        """Makes the recording start only once the sink has played out what it rendered ahead.
+
+        For a player whose stream lives only as long as its one cue, as Wine's
+        does, which would otherwise end before the sink reaches its cue."""
+        self.wait_for_sink = True
+        return self
 
     def __enter__(self):
         self.log = open(self.path + ".log", "wb")
@@ -123,7 +132,8 @@ class MonitorRecording:
             time.sleep(0.05)
         else:
             raise Failure("parecord never connected")
-        self._wait_until_sink_caught_up(deadline)
+        if self.wait_for_sink:
+            self._wait_until_sink_caught_up(deadline)
 
     def _wait_until_sink_caught_up(self, deadline):
         """Waits until the sink has played out the silence it rendered ahead while nobody asked for low latency.

@@ -70,7 +70,8 @@ def check_quiet(game):
 def play(run, name):
     """Plays the folder's file through wave_capture.exe, by its name, as the game does; status and recording."""
     directory = run.desktop.directory
-    recording = MonitorRecording(run.desktop.pulse, os.path.join(directory, f"recording-{name}-{time.time()}.raw"))
+    recording = MonitorRecording(run.desktop.pulse, os.path.join(directory, f"recording-{name}-{time.time()}.raw")
+                                 ).after_sink_caught_up()
     with recording:
         result = run.desktop.prefix.wine(os.path.join(run.folder, CAPTURE), "once", name, cwd=run.folder,
                                          env=run.desktop.environment(), timeout=120)
