@@ -44,6 +44,15 @@ def installed_files():
 
 INSTALL_OPTIONS = required_options("--repo", "--build", "--cmake", "--send-close")
 
+
+def install_main(cases):
+    """The command line of a script whose cases install the build: --repo and --build made real paths."""
+    def run(args):
+        args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
+        cases[args.case](args)
+    return main(cases, run, INSTALL_OPTIONS)
+
+
 def install(args, prefix):
     """Installs into prefix and returns the files listed in the install manifest.
 
@@ -354,10 +363,5 @@ CASES = {
 }
 
 
-def run(args):
-    args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
-    CASES[args.case](args)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, INSTALL_OPTIONS))
+    sys.exit(install_main(CASES))

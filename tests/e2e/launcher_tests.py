@@ -16,8 +16,8 @@ import subprocess
 import sys
 import time
 
-from harness import XServer, check, main
-from install_tests import (BACKGROUND_IGNORED, LAUNCHER, InstalledGame, Scratch, install, INSTALL_OPTIONS,
+from harness import XServer, check
+from install_tests import (BACKGROUND_IGNORED, LAUNCHER, InstalledGame, Scratch, install, install_main,
                            play_and_close)
 from window_harness import PageData, end_by_close_button, reach_title
 
@@ -157,10 +157,5 @@ CASES = {
 }
 
 
-def run(args):
-    args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
-    CASES[args.case](args)
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, INSTALL_OPTIONS))
+    sys.exit(install_main(CASES))
