@@ -4,6 +4,8 @@
 #      then the Debian package, built with tools/package.sh and checked (label "package"),
 #      built a second time under another clock, folder, umask, locale and time
 #      zone to check it is reproducible, and its autopkgtest run against it;
+#      then the Windows build, cross-built with tools/build-windows.sh and run
+#      under Wine: its unit tests, the zip's game, the installer and benchmarks;
 #   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
 #      stb_vorbis built in;
 #   3. ThreadSanitizer over the tests that run threads;
@@ -29,6 +31,14 @@ echo "== the Debian package"
 # build/package with Debian's release flags and without the tests, and these
 # checks run on what it built.
 ctest --test-dir "$top/build" --output-on-failure --timeout 900 -L package
+
+echo "== Windows: cross-built, run under Wine"
+# The benchmarks compare with the Linux game that the normal build made.
+"$top/tools/build-windows.sh"
+cmake -S "$top/tests/windows" -B "$top/build-wine" >/dev/null
+cmake --build "$top/build-wine" -j"$jobs"
+ctest --test-dir "$top/build-wine" --output-on-failure --timeout 900
+cat "$top/build-wine/wine-bench-figures.txt"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 # stb_vorbis is built in from its header here, so that the sanitizers check

@@ -22,6 +22,7 @@ WINDOW = sound_tests.WINDOW
 GAME_CUES = ("sun.ogg", "incl.ogg", "wh.ogg", "ewh.ogg")
 LENGTH_SLACK = 2 * WINDOW     # samples by which the sounding length may differ from the file's
 PITCH_SLACK = 0.03            # relative difference allowed in the rate of zero crossings
+SILENT = 5.0                  # RMS of a 10 ms window that holds nothing but digital silence
 
 
 SOUND_OPTIONS = required_options("--capture", "--fixtures", "--sounds")
@@ -65,9 +66,21 @@ def crossing_rate(samples):
     return sound_tests.zero_crossings(samples) / len(samples)
 
 
+def gain_of(recorded, reference):
+    return max(window_levels(recorded)) / max(window_levels(reference))
+
+
+def dropout_windows(recorded, reference):
+    """How many more 10 ms windows of digital silence the recording's sounding part holds than the file's:
+    stretches where the player wrote nothing."""
+    def silent(samples, gain):
+        return sum(1 for level in window_levels(sounding_part(samples, gain)) if level < SILENT)
+    return silent(recorded, gain_of(recorded, reference)) - silent(reference, 1.0)
+
+
 def check_cue_like_file(name, left, right, reference):
     """The recording holds the file at its length and pitch, in the centre, at a steady gain."""
-    gain = max(window_levels(left)) / max(window_levels(reference))
+    gain = gain_of(left, reference)
     check(0.3 < gain < 1.5, f"{name}: comes out at {gain:.2f} times its own level")
     heard, wanted = sounding_part(left, gain), sounding_part(reference, 1.0)
     check(abs(len(heard) - len(wanted)) <= LENGTH_SLACK,

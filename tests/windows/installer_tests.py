@@ -6,7 +6,7 @@ Usage: installer_tests.py --build BUILD_WINDOWS --prefix WINE_PREFIX --send-clos
 The installer runs in a fresh prefix of its own (the stage's freshly booted one,
 copied before anything ran in it), on a private Xvfb and PulseAudio. The prefix's
 files and registry are compared before and after, the registry as the
-wineserver saves it once the prefix is idle.
+wineserver saves it as the session ends once the prefix is idle.
 """
 
 import ntpath
@@ -19,7 +19,7 @@ import time
 
 import shell_link
 from wine_harness import (GAME, START_SECONDS, Failure, WineDesktop, WineGame, WinePrefix, check, find_one,
-                          game_arguments, processes_of)
+                          game_arguments, processes_of, program_of)
 
 from harness import dies_with_test  # noqa: E402  (tests/e2e, put on the path by wine_harness)
 from window_harness import PageData, reach_title  # noqa: E402
@@ -67,12 +67,8 @@ class ShortcutGame(WineGame):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for pid in processes_of(prefix):
-                try:
-                    with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                        if cmdline.read().split(b"\0")[0].lower().endswith(b"\\" + GAME.encode()):
-                            return pid
-                except FileNotFoundError:
-                    pass
+                if program_of(pid).lower().endswith("\\" + GAME):
+                    return pid
             time.sleep(0.1)
         raise Failure(f"no {GAME} process after starting the shortcut")
 
@@ -152,7 +148,7 @@ def start_menu_link(prefix, installed):
 def install(prefix, desktop, setup):
     result = prefix.wine(setup, "/S", env=desktop.environment(), timeout=300)
     check(result.returncode == 0, f"{os.path.basename(setup)} /S: status {result.returncode}; {result.stderr[-300:]!r}")
-    prefix.wait_idle()
+    desktop.settle()
 
 
 def check_shortcut(prefix, link_path):
@@ -194,7 +190,7 @@ def uninstall(prefix, desktop, entry):
     result = prefix.wine(program, "/S", env=desktop.environment(), timeout=300)
     check(result.returncode == 0, f"{program} /S: status {result.returncode}; {result.stderr[-300:]!r}")
     # The uninstaller runs on from a copy of itself in the temporary folder; idle means done.
-    prefix.wait_idle()
+    prefix.end_when_idle()
 
 
 def run(args, directory, data):
@@ -205,7 +201,7 @@ def run(args, directory, data):
     before = files_of(prefix)
     check(not registry_lines(prefix, "user.reg") + registry_lines(prefix, "system.reg"),
           "the fresh prefix already names the game")
-    with WineDesktop(prefix, directory, start_system=False) as desktop:
+    with WineDesktop(prefix, directory) as desktop:
         install(prefix, desktop, setup)
         installed = files_of(prefix) - before
         entry = uninstall_entry(prefix)

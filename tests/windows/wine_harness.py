@@ -13,6 +13,7 @@ checked by exactly the code that checks it on Linux.
 
 import argparse
 import contextlib
+import ntpath
 import os
 import shutil
 import signal
@@ -118,9 +119,17 @@ class WinePrefix:
         return subprocess.run(["wine", *arguments], env=env or self.environment(), cwd=cwd, capture_output=True,
                               timeout=timeout, preexec_fn=dies_with_test())
 
-    def wait_idle(self, timeout=120):
-        """Waits until every process of the prefix has ended and its wineserver has saved the registry."""
-        subprocess.run(["wineserver", "-w"], env=self.environment(), timeout=timeout, check=False)
+    def end_when_idle(self, timeout=120):
+        """Waits until nothing but Wine's own system runs in the prefix, then ends the session.
+
+        The wineserver saves the registry as it ends, so the prefix's files then
+        hold all that its programs did. The server may be a persistent one, which
+        `wineserver -w` would wait for in vain."""
+        deadline = time.monotonic() + timeout
+        while busy := [name for name in map(program_of, processes_of(self.path)) if not is_wine_system(name)]:
+            check(time.monotonic() < deadline, f"still running in the prefix after {timeout} s: {busy}")
+            time.sleep(0.1)
+        end_session(self.path)
 
     def windows_path(self, unix_path):
         return self.wine("winepath", "-w", unix_path).stdout.decode().strip()
@@ -144,6 +153,28 @@ def processes_of(prefix):
         except OSError:
             pass  # gone meanwhile, or not ours to read
     return found
+
+
+# The programs Wine runs for itself in a session: its server, the services and
+# their hosts, and the desktop's explorer. They stay while the session lasts.
+WINE_SYSTEM_PROGRAMS = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
+                        "explorer.exe"}
+
+
+def program_of(pid):
+    """The first word of a process's command line, or "" once it has gone."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            return cmdline.read().split(b"\0")[0].decode(errors="replace")
+    except OSError:
+        return ""
+
+
+def is_wine_system(program):
+    if program == "" or os.path.basename(program).startswith("wineserver"):
+        return True
+    folder, name = ntpath.split(program.lower())
+    return folder == r"c:\windows\system32" and name in WINE_SYSTEM_PROGRAMS
 
 
 def end_session(prefix, grace=10):
@@ -258,10 +289,8 @@ class WineDesktop:
     withdrawn state that never comes each time a window is destroyed, and the
     game's end takes that long."""
 
-    def __init__(self, prefix, directory, start_system=True):
-        """start_system=False leaves Wine's system to the first program, for a test that waits for the
-        session to end between its programs (`wineserver -w`), which a server kept up never does."""
-        self.prefix, self.directory, self.start_system = prefix, directory, start_system
+    def __init__(self, prefix, directory):
+        self.prefix, self.directory = prefix, directory
         self.stack = contextlib.ExitStack()
 
     def __enter__(self):
@@ -271,8 +300,7 @@ class WineDesktop:
             stack.enter_context(WindowManager(self.x, self.directory))
             self.pulse = stack.enter_context(PulseServer(self.directory))
             stack.enter_context(self.prefix.session())  # left first: Wine ends before its servers
-            if self.start_system:
-                self._start_wine_system()
+            self._start_wine_system()
             self.stack = stack.pop_all()
         return self
 
@@ -294,6 +322,11 @@ class WineDesktop:
                     with open(log_path, "rb") as said:
                         raise Failure(f"Wine's system did not start: {' '.join(command)}: status "
                                       f"{result.returncode}; {said.read()[-400:]!r}")
+
+    def settle(self):
+        """Waits for the prefix's programs to end, has the registry saved, and brings Wine's system up again."""
+        self.prefix.end_when_idle()
+        self._start_wine_system()
 
     def __exit__(self, *exc):
         self.stack.close()

@@ -79,10 +79,22 @@ def play(run, name):
 
 
 def check_cue(run, name):
-    result, channels = play(run, name)
-    check(result.returncode == 0, f"{CAPTURE} once {name}: status {result.returncode}, "
-                                  f"stderr: {result.stderr.decode(errors='replace')[-400:]}")
+    """The cue as the file holds it.
+
+    Wine's audio writes digital silence into the stream whenever its process
+    goes without the CPU for some tens of milliseconds, as it can on a busy
+    machine. A recording with such a dropout is taken once more; a cue that the
+    game plays wrongly fails either way."""
     reference = desktop_sound_tests.decoded(os.path.join(run.folder, name))
+    for attempt in (1, 2):
+        result, channels = play(run, name)
+        check(result.returncode == 0, f"{CAPTURE} once {name}: status {result.returncode}, "
+                                      f"stderr: {result.stderr.decode(errors='replace')[-400:]}")
+        dropped = desktop_sound_tests.dropout_windows(channels[0], reference)
+        if dropped <= 0 or attempt == 2:
+            break
+        print(f"{name}: {dropped * 10} ms of digital silence inside the cue, Wine's audio went without the CPU; "
+              f"playing it once more")
     desktop_sound_tests.check_cue_like_file(name, *channels, reference)
 
 
