@@ -66,7 +66,7 @@ int main(int, char** argv) {
     });
 
     const qm::WindowHandlers handlers{
-        [&] { presentation.keyPressed(std::nullopt); },
+        [&] { presentation.keyPressed(); },
         [&](qm::KeyEntry entry) { presentation.queueKey(entry); },
         [&] { presentation.requestEnd(); },
     };

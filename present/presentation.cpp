@@ -1,5 +1,7 @@
 #include "present/presentation.h"
 
+#include <optional>
+
 #include "present/draw.h"
 #include "present/number_format.h"
 #include "present/read_line.h"
@@ -138,10 +140,7 @@ void Presentation::playSoundFile(std::string_view name) { sound_.playSoundFile(n
 void Presentation::loopSound(SoundHandle sound) { sound_.loopSound(sound); }
 void Presentation::stopSound(SoundHandle sound) { sound_.stopSound(sound); }
 
-void Presentation::keyPressed(std::optional<KeyEntry> entry) {
-    keyPressedFlag_.store(true);
-    if (entry) keys_.push(*entry);
-}
+void Presentation::keyPressed() { keyPressedFlag_.store(true); }
 
 void Presentation::queueKey(KeyEntry entry) { keys_.push(entry); }
 

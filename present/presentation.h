@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "game/layer.h"
@@ -58,9 +57,8 @@ public:
     void stopSound(SoundHandle sound) override;
 
     // --- The window's thread ---
-    // Sets the key-pressed flag and appends the entry, if any (a modifier alone
-    // brings none); a full buffer drops it.
-    void keyPressed(std::optional<KeyEntry> entry);
+    // Sets the key-pressed flag: every press, a modifier alone included, ends the waits.
+    void keyPressed();
     // Appends the entry of a press whose flag keyPressed has set already, so
     // that each press sets the flag once; a full buffer drops it.
     void queueKey(KeyEntry entry);

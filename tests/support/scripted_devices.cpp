@@ -43,18 +43,21 @@ void RecordingSound::stopSound(SoundHandle sound) {
     if (sound != 0) calls.push_back("stop " + std::to_string(sound));
 }
 
+void pressKey(Presentation& layer, KeyEntry entry) {
+    layer.keyPressed();
+    layer.queueKey(entry);
+}
+
 ScriptedRig::ScriptedRig(ClockReference clock) : layer(host, display, sound, clock) { host.presentation = &layer; }
 
 void ScriptedRig::type(std::string_view characters) {
     for (char c : characters) {
-        KeyEntry entry{static_cast<std::uint8_t>(c), 0};
-        layer.keyPressed(entry);
+        pressKey(layer, KeyEntry{static_cast<std::uint8_t>(c), 0});
     }
 }
 
 void ScriptedRig::typeExtended(std::uint8_t code) {
-    KeyEntry entry{0, code};
-    layer.keyPressed(entry);
+    pressKey(layer, KeyEntry{0, code});
 }
 
 std::string textRow(const Page& page, int row) {

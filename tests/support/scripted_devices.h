@@ -66,6 +66,10 @@ public:
     void stopAll() override { calls.push_back("stopAll"); }
 };
 
+// A press of a key that brings an entry, as the window's thread reports it:
+// the flag first, then the entry.
+void pressKey(Presentation& layer, KeyEntry entry);
+
 // The real presentation layer on scripted devices.
 struct ScriptedRig {
     ScriptedHost host;

@@ -117,7 +117,7 @@ TEST_F(PresentationTest, WaitForSecondsWithoutAKeySleepsInStepsOfNine) {
 TEST_F(PresentationTest, WaitsEndOnlyOnKeysPressedAfterThemAndTakeNothing) {
     rig.type("a");
     host.onSleep = [&](std::uint32_t now) {
-        if (now >= 90) layer.keyPressed(std::nullopt);  // Shift alone
+        if (now >= 90) layer.keyPressed();  // Shift alone
     };
     layer.waitForKey();
     EXPECT_GE(host.now, 90u);

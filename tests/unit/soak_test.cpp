@@ -95,14 +95,14 @@ TEST(Soak, SixLevelsWithRandomKeysKeepEveryInvariant) {
         } else {
             entry.scanCode = pick == keys.size() ? 72 : 77;  // an arrow key
         }
-        presentation.keyPressed(entry);
+        pressKey(presentation, entry);
     };
     host.onSleep = [&](std::uint32_t) {
         if (spy.events.empty()) return;
-        if (spy.events.back() == "waitForKey") presentation.keyPressed(std::nullopt);
+        if (spy.events.back() == "waitForKey") presentation.keyPressed();
         if (spy.events.back() == "readLine") {
             KeyEntry enter{13, 0};
-            presentation.keyPressed(enter);
+            pressKey(presentation, enter);
         }
     };
 

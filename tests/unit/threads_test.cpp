@@ -50,12 +50,12 @@ TEST_F(ThreadsTest, DrawingPresentingAndTypingOverlapSafely) {
         // a stream of letters at the prompt, then Enter
         for (int i = 0; i < 200; ++i) {
             KeyEntry letter{static_cast<std::uint8_t>('a' + i % 26), 0};
-            layer.keyPressed(letter);
+            pressKey(layer, letter);
             host.sleepMs(1);
         }
         KeyEntry enter{13, 0};
         while (!stop.load()) {
-            layer.keyPressed(enter);
+            pressKey(layer, enter);
             host.sleepMs(5);
         }
     });
