@@ -31,7 +31,10 @@ from wine_harness import Failure, WinePrefix, check, find_one, own_environment, 
 
 from harness import XServer, dies_with_test  # noqa: E402  (tests/e2e, put on the path by wine_harness)
 
-ATTEMPTS = 4                # fresh games allowed when the probe finds no cross to watch (status 3)
+# Fresh games allowed when the probe finds no cross to watch (status 3). The
+# sun reaches the player within a probe's run in about one start in three;
+# each start is a new draw, and a lost one costs under a minute.
+ATTEMPTS = 10
 BARE_SECONDS = 3
 FRAME_SHARE_GOAL = 0.90
 KEY_GOAL_MS = 2.0
