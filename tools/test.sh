@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; fails on any failure.
 #   1. the normal build: unit, device and end-to-end tests;
-#      then the Debian package, built with tools/package.sh and checked (label "package"),
+#   2. the Debian package, built with tools/package.sh and checked (label "package"),
 #      built a second time under another clock, folder, umask, locale and time
 #      zone to check it is reproducible, and its autopkgtest run against it;
-#      then the Windows build, cross-built with tools/build-windows.sh and run
+#   3. the Windows build, cross-built with tools/build-windows.sh and run
 #      under Wine: its unit tests, the zip's game, the installer and benchmarks;
-#   2. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
+#   4. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
 #      stb_vorbis built in;
-#   3. ThreadSanitizer over the tests that run threads;
-#   4. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
+#   5. ThreadSanitizer over the tests that run threads;
+#   6. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
 #      built in so that the fuzzer sees its branches (QM_FUZZ_RUNS, default 6000).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

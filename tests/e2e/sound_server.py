@@ -91,17 +91,11 @@ class PulseServer(PulseControl, Daemon):
 class MonitorRecording:
     """parecord of the null sink's monitor: the mix that the server would play, as 16-bit stereo."""
 
-    def __init__(self, server, path):
-        self.server, self.path = server, path
-        self.wait_for_sink = False
-
-    def after_sink_caught_up(self):
-        """Makes the recording start only once the sink has played out what it rendered ahead.
-
-        For a player whose stream lives only as long as its one cue, as Wine's
-        does, which would otherwise end before the sink reaches its cue."""
-        self.wait_for_sink = True
-        return self
+    def __init__(self, server, path, wait_for_sink=False):
+        """wait_for_sink starts the recording only once the sink has played out what it rendered ahead:
+        for a player whose stream lives only as long as its one cue, as Wine's does, which would
+        otherwise end before the sink reaches its cue."""
+        self.server, self.path, self.wait_for_sink = server, path, wait_for_sink
 
     def __enter__(self):
         self.log = open(self.path + ".log", "wb")

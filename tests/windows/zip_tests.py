@@ -70,12 +70,20 @@ def check_quiet(game):
 def play(run, name):
     """Plays the folder's file through wave_capture.exe, by its name, as the game does; status and recording."""
     directory = run.desktop.directory
-    recording = MonitorRecording(run.desktop.pulse, os.path.join(directory, f"recording-{name}-{time.time()}.raw")
-                                 ).after_sink_caught_up()
+    recording = MonitorRecording(run.desktop.pulse, os.path.join(directory, f"recording-{name}-{time.time()}.raw"),
+                                 wait_for_sink=True)
     with recording:
         result = run.desktop.prefix.wine(os.path.join(run.folder, CAPTURE), "once", name, cwd=run.folder,
                                          env=run.desktop.environment(), timeout=120)
     return result, recording.channels()
+
+
+def play_cue(run, name):
+    """The recording of the cue, which wave_capture.exe played to its end."""
+    result, channels = play(run, name)
+    check(result.returncode == 0, f"{CAPTURE} once {name}: status {result.returncode}, "
+                                  f"stderr: {result.stderr.decode(errors='replace')[-400:]}")
+    return channels
 
 
 def check_cue(run, name):
@@ -86,15 +94,12 @@ def check_cue(run, name):
     machine. A recording with such a dropout is taken once more; a cue that the
     game plays wrongly fails either way."""
     reference = desktop_sound_tests.decoded(os.path.join(run.folder, name))
-    for attempt in (1, 2):
-        result, channels = play(run, name)
-        check(result.returncode == 0, f"{CAPTURE} once {name}: status {result.returncode}, "
-                                      f"stderr: {result.stderr.decode(errors='replace')[-400:]}")
-        dropped = desktop_sound_tests.dropout_windows(channels[0], reference)
-        if dropped <= 0 or attempt == 2:
-            break
+    channels = play_cue(run, name)
+    dropped = desktop_sound_tests.dropout_windows(channels[0], reference)
+    if dropped > 0:
         print(f"{name}: {dropped * 10} ms of digital silence inside the cue, Wine's audio went without the CPU; "
               f"playing it once more")
+        channels = play_cue(run, name)
     desktop_sound_tests.check_cue_like_file(name, *channels, reference)
 
 
