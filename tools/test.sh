@@ -14,6 +14,23 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+
+# Each stage prints its time when it ends, and the whole command its total.
+command_started=$SECONDS
+stage_name=""
+stage_started=$SECONDS
+stage() {
+  end_stage
+  stage_name=$1
+  stage_started=$SECONDS
+  echo "== $stage_name"
+}
+end_stage() {
+  if [ -n "$stage_name" ]; then echo "   ($stage_name: $((SECONDS - stage_started)) s)"; fi
+  stage_name=""
+}
+
+stage "installing what is missing"
 "$top/tools/install-deps.sh" test
 
 configure_and_build() {  # build directory, then extra CMake arguments
@@ -22,17 +39,20 @@ configure_and_build() {  # build directory, then extra CMake arguments
   cmake --build "$dir" -j"$jobs"
 }
 
-echo "== normal build: every test"
+stage "normal build: every test"
 configure_and_build "$top/build"
-ctest --test-dir "$top/build" --output-on-failure --timeout 900 -LE package
+# The unit and device tests share nothing and run side by side; the end-to-end
+# tests measure the real program's timing, so they run one at a time.
+ctest --test-dir "$top/build" --output-on-failure --timeout 900 -j"$jobs" -L 'unit|device'
+ctest --test-dir "$top/build" --output-on-failure --timeout 900 -LE 'unit|device|package'
 
-echo "== the Debian package"
+stage "the Debian package"
 # Once, never under the sanitizers: tools/package.sh builds it into
 # build/package with Debian's release flags and without the tests, and these
 # checks run on what it built.
 ctest --test-dir "$top/build" --output-on-failure --timeout 900 -L package
 
-echo "== Windows: cross-built, run under Wine"
+stage "Windows: cross-built, run under Wine"
 # The benchmarks compare with the Linux game that the normal build made.
 "$top/tools/build-windows.sh"
 cmake -S "$top/tests/windows" -B "$top/build-wine" >/dev/null
@@ -40,13 +60,13 @@ cmake --build "$top/build-wine" -j"$jobs"
 ctest --test-dir "$top/build-wine" --output-on-failure --timeout 900
 cat "$top/build-wine/wine-bench-figures.txt"
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 # stb_vorbis is built in from its header here, so that the sanitizers check
 # what it does with every sound file the tests decode.
 configure_and_build "$top/build-asan" -DQM_SANITIZE=address,undefined -DQM_STB_FROM_HEADER=ON
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  ctest --test-dir "$top/build-asan" --output-on-failure --timeout 1800 -L 'unit|device'
+  ctest --test-dir "$top/build-asan" --output-on-failure --timeout 1800 -j"$jobs" -L 'unit|device'
 # The real program under the sanitizers, end to end. Leaks are checked by the
 # tests above: the GL and sound drivers that the program loads and unloads leave
 # allocations that LeakSanitizer can no longer name.
@@ -56,7 +76,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
   ctest --test-dir "$top/build-asan" --output-on-failure --timeout 900 -L e2e -LE 'wayland|pipewire'
 unset UBSAN_OPTIONS
 
-echo "== ThreadSanitizer"
+stage "ThreadSanitizer"
 configure_and_build "$top/build-tsan" -DQM_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$top/build-tsan/tests/unit_tests" --gtest_brief=1 --gtest_filter='Threads*:KeyRing*:Presentation*:PageHandover*'
@@ -64,8 +84,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   --gtest_filter='OpenAlSoundTest.*')
 unset TSAN_OPTIONS
 
-echo "== fuzzing the sound decoder"
+stage "fuzzing the sound decoder"
 # A repeatable run, so that CI is not at the mercy of where a random walk
 # happens to go; run tools/fuzz.sh without QM_FUZZ_RUNS to explore further.
 QM_FUZZ_RUNS=${QM_FUZZ_RUNS:-6000} "$top/tools/fuzz.sh" "${QM_FUZZ_SECONDS:-600}" source
-echo "== all tests passed"
+end_stage
+echo "== all tests passed in $((SECONDS - command_started)) s"
