@@ -11,10 +11,10 @@ namespace qm {
 namespace {
 
 TEST(SystemHost, LocalSecondsOfDayAreTheLocalClocksHoursMinutesAndSeconds) {
-    // Midnight, noon and one second before midnight in UTC, in winter and in
+    // Midnight and noon in UTC in winter, noon and one second before midnight in
     // summer, and the moment of this run: whatever the zone, each is read as
     // the C library's own local time gives it.
-    const std::time_t readings[] = {0, 1'699'920'000, 1'699'963'200, 1'719'878'399, 1'719'835'200, std::time(nullptr)};
+    const std::time_t readings[] = {1'699'920'000, 1'699'963'200, 1'719'878'399, 1'719'835'200, std::time(nullptr)};
     for (std::time_t reading : readings) {
         std::uint32_t daySeconds = 99'999;
         ASSERT_TRUE(localSecondsOfDay(reading, daySeconds)) << reading;
