@@ -1,6 +1,6 @@
 // The key event hook on X: Xlib's conversion of each event off the wire on
 // FreeGLUT's own connection. Counts every KeyPress, the X server's automatic
-// repeats among them (the server repeats no modifier or lock key), and takes
+// repeats among them (X's keymaps repeat no modifier or lock key), and takes
 // Shift off Tab. Lacks: a press that FreeGLUT's connection never receives (a
 // key the window manager or another client grabs) is not counted.
 
