@@ -11,6 +11,7 @@
 #include "game/state.h"
 #include "present/devices/glut_window.h"
 #include "present/devices/openal_sound.h"
+#include "present/devices/process_guard.h"
 #include "present/devices/system_host.h"
 #include "present/presentation.h"
 
@@ -47,6 +48,7 @@ private:
 }  // namespace
 
 int main(int, char** argv) {
+    qm::guardProcess();
     qm::SystemHost host;
     const qm::ClockReference clock = qm::takeClockReference(host);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "present/devices/key_event_hook.h"
 #include "present/devices/page_quad.h"
 #include "present/devices/window_wait.h"
 
@@ -22,7 +23,6 @@ GlutWindow* GlutWindow::current_ = nullptr;
 GlutWindow::GlutWindow(const char* programName) : programName_(programName != nullptr ? programName : "quellmarch") {
     char* argv[] = {programName_.data(), nullptr};
     int argc = 1;
-    prepareWindowSystem();
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
@@ -34,7 +34,8 @@ GlutWindow::GlutWindow(const char* programName) : programName_(programName != nu
     // on Windows, where opengl32.dll exports nothing past 1.1. Its result is
     // not needed for 1.1, so a failure here is not fatal.
     glewInit();
-    wait_ = std::make_unique<WindowWait>([this] { pressed(); });
+    wait_ = std::make_unique<WindowWait>();
+    keyHook_ = std::make_unique<KeyEventHook>([this] { pressed(); });
 
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -91,13 +92,14 @@ void GlutWindow::runEventLoop(const WindowHandlers& handlers) {
         if (leaving_) break;
         glutMainLoopEvent();  // key callbacks, the redraw, full-screen work, the close request
         if (leaving_) break;
-        wait_->wait(nextWaitLimit());
+        wait_->wait(sleep_.limit(RedrawPace::Clock::now()));
     }
     handlers_ = nullptr;
 }
 
 void GlutWindow::close() {
     if (glutGet(GLUT_INIT_STATE) == 0) return;
+    keyHook_.reset();
     wait_.reset();
     if (windowId_ != 0) glutDestroyWindow(windowId_);
     windowId_ = 0;
@@ -114,22 +116,7 @@ void GlutWindow::carryOutRequests() {
     // call in between would make freeglut end the process with status 1.
     if (glutGetWindow() == 0) return;
     if (fullScreenWanted_.exchange(false, std::memory_order_acq_rel)) glutFullScreen();
-    if (pace_.waitBefore(RedrawPace::Clock::now()) == RedrawPace::Clock::duration::zero() && handover_.take(latest_)) {
-        uploadIfChanged();
-    }
-}
-
-std::optional<std::chrono::nanoseconds> GlutWindow::nextWaitLimit() {
-    // Until the pace allows a redraw, new pages need not wake the thread: it
-    // sleeps until then and takes the latest. While the page keeps changing
-    // that is one wake-up per redraw, not one per page and one per redraw.
-    const RedrawPace::Clock::duration untilAllowed = pace_.waitBefore(RedrawPace::Clock::now());
-    if (untilAllowed > RedrawPace::Clock::duration::zero()) {
-        handover_.holdWakes();
-        return untilAllowed;
-    }
-    if (!handover_.armWake()) return std::chrono::nanoseconds::zero();
-    return std::nullopt;  // only an event or a wake can bring work
+    if (sleep_.takePageIfDue(RedrawPace::Clock::now(), latest_)) uploadIfChanged();
 }
 
 void GlutWindow::uploadIfChanged() {

@@ -17,9 +17,11 @@
 #include "present/page_convert.h"
 #include "present/page_handover.h"
 #include "present/redraw_pace.h"
+#include "present/window_sleep.h"
 
 namespace qm {
 
+class KeyEventHook;
 class WindowWait;
 
 // What the window tells the rest of the program, called on the window's thread.
@@ -42,7 +44,8 @@ public:
     // shows at once even when a countdown step has just been drawn.
     static constexpr int redrawBurst = 2;
 
-    // The window's thread only. Opens the 640 x 400 window "Untitled" with a black picture.
+    // The window's thread only, after guardProcess (process_guard.h). Opens
+    // the 640 x 400 window "Untitled" with a black picture.
     // FreeGLUT is given the program's name and nothing else: the game takes no
     // options, and FreeGLUT's own (-display, -geometry, -iconic) would change it.
     explicit GlutWindow(const char* programName);
@@ -72,7 +75,6 @@ private:
     static void onClose();
 
     void carryOutRequests();
-    std::optional<std::chrono::nanoseconds> nextWaitLimit();
     void uploadIfChanged();
     void draw();
     void pressed();
@@ -88,12 +90,14 @@ private:
 
     PageHandover handover_;
     std::unique_ptr<WindowWait> wait_;
+    std::unique_ptr<KeyEventHook> keyHook_;
     std::atomic<bool> fullScreenWanted_{false};
     std::atomic<bool> quitWanted_{false};
 
     Page latest_{};                                   // the window's thread: the page taken from the hand-over
     ChangedPageConverter converter_{defaultPalette};  // the window's thread: the page now in the texture
     RedrawPace pace_{redrawGap, redrawBurst};         // the window's thread
+    WindowSleep sleep_{pace_, handover_};             // the window's thread
 };
 
 }  // namespace qm

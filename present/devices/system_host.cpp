@@ -19,6 +19,13 @@ std::uint32_t timeOfDayMs(std::time_t seconds) {
 
 }  // namespace
 
+bool localSecondsOfDay(std::time_t wallSeconds, std::uint32_t& daySeconds) {
+    std::tm local{};
+    if (!localTimeOf(wallSeconds, local)) return false;
+    daySeconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    return true;
+}
+
 ClockReference takeClockReference(Host& host) {
     std::time_t first = 0;
     if (!wallSeconds(first)) return ClockReference{0, host.elapsedMs()};

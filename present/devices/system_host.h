@@ -1,7 +1,8 @@
 #pragma once
 // The machine's clock, sleeps and yield for the presentation layer. Each
 // system has its own file (system_host_posix.cpp, system_host_win32.cpp);
-// the clock reference built on them is shared (system_host.cpp).
+// the clock reference and the time of day built on them are shared
+// (system_host.cpp).
 
 #include <cstdint>
 #include <ctime>
@@ -30,6 +31,11 @@ public:
 // The local time of day of a wall-clock reading in whole seconds, as seconds
 // since midnight; false when the system cannot turn the reading into local time.
 bool localSecondsOfDay(std::time_t wallSeconds, std::uint32_t& daySeconds);
+
+// Any thread: the wall-clock reading broken down in the local time zone, as
+// localtime() gives it but without its shared result; false when the system
+// cannot turn it into local time. One per system.
+bool localTimeOf(std::time_t wallSeconds, std::tm& local);
 
 // Waits (at most about a second) for the wall clock's next second, then pairs the
 // host's counter with the local time of day; a day starting at 0 if the clock cannot be read.

@@ -1,3 +1,6 @@
+// The host on POSIX: CLOCK_MONOTONIC, nanosleep, sched_yield and
+// localtime_r. Lacks nothing the host promises; the timer needs no request.
+
 #include "present/devices/system_host.h"
 
 #include <sched.h>
@@ -37,11 +40,6 @@ void SystemHost::sleepMs(std::uint32_t ms) {
 // sched_yield(): a zero-length nanosleep would cost ~85 us of timer slack per poll.
 void SystemHost::yieldProcessor() { sched_yield(); }
 
-bool localSecondsOfDay(std::time_t wallSeconds, std::uint32_t& daySeconds) {
-    std::tm local{};
-    if (localtime_r(&wallSeconds, &local) == nullptr) return false;
-    daySeconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-    return true;
-}
+bool localTimeOf(std::time_t wallSeconds, std::tm& local) { return localtime_r(&wallSeconds, &local) != nullptr; }
 
 }  // namespace qm

@@ -1,3 +1,7 @@
+// The host on Windows: the performance counter, Sleep with the system timer
+// at 1 ms, Sleep(0) and localtime_s. Lacks sleeps finer than the timer's 1 ms,
+// and Windows 11 may stretch them to 15.6 ms while the window is hidden.
+
 #include "present/devices/system_host.h"
 
 #include <windows.h>
@@ -6,15 +10,6 @@
 namespace qm {
 
 namespace {
-
-// Only DLLs from the program's own folder (OpenAL32.dll) and the system's
-// folders load: a DLL of the same name in the current folder, which a player
-// may have started the game from, or a folder on PATH, is never picked up by
-// the libraries that load DLLs by name at run time (OpenAL Soft's backends,
-// the OpenGL driver). Done during static initialisation, before main and
-// before any of them can load anything.
-bool hardenDllSearch() { return SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != 0; }
-[[maybe_unused]] const bool dllSearchHardened = hardenDllSearch();
 
 std::int64_t counterNow() {
     LARGE_INTEGER now{};
@@ -58,11 +53,6 @@ void SystemHost::sleepMs(std::uint32_t ms) {
 // returns at once when there is none.
 void SystemHost::yieldProcessor() { Sleep(0); }
 
-bool localSecondsOfDay(std::time_t wallSeconds, std::uint32_t& daySeconds) {
-    std::tm local{};
-    if (localtime_s(&local, &wallSeconds) != 0) return false;
-    daySeconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-    return true;
-}
+bool localTimeOf(std::time_t wallSeconds, std::tm& local) { return localtime_s(&local, &wallSeconds) == 0; }
 
 }  // namespace qm

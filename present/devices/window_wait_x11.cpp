@@ -1,23 +1,25 @@
+// The window's wait on X: poll() on FreeGLUT's own connection to the X server
+// and on an eventfd that other threads write to wake it. Lacks nothing the
+// window needs; it relies on glXGetCurrentDisplay() giving FreeGLUT's display.
+
 #include "present/devices/window_wait.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>  // XESetWireToEvent, the hook that sees each event as Xlib reads it
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "present/devices/process_guard.h"
+
 namespace qm {
 
 namespace {
-
-[[noreturn]] int endOnDisplayLost(::Display*) { endOnWindowFailure("the connection to the X server was lost"); }
 
 [[noreturn]] void endOnSystemError(const char* what, int error) {
     const std::string line = std::string(what) + ": " + std::strerror(error);
@@ -26,68 +28,17 @@ namespace {
 
 }  // namespace
 
-[[noreturn]] void endOnWindowFailure(const char* what) {
-    // Only write() and _exit(): this may run inside Xlib, and Xlib's own handler
-    // would call exit() on this thread while the game's thread and the
-    // background thread go on, running the static destructors and OpenAL
-    // Soft's teardown under them.
-    char line[256] = "quellmarch: ";
-    std::size_t length = std::strlen(line);
-    for (const char* c = what; *c != '\0' && length < sizeof line - 1; ++c) line[length++] = *c;
-    line[length++] = '\n';
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
-    _exit(windowFailedStatus);
-}
-
-void prepareWindowSystem() {
-    XSetIOErrorHandler(endOnDisplayLost);
-    // A write to an X server that has gone away must fail and reach the handler
-    // above, not kill the process with SIGPIPE (seen about once in 60 ends of
-    // the X server). Ignoring it costs nothing elsewhere: the sound server's
-    // library already sends with MSG_NOSIGNAL, and a closed standard error only
-    // loses its text.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-// Every key press on the window reaches FreeGLUT's connection, but FreeGLUT
-// calls back only for the keys it has a meaning for: Pause, Scroll Lock,
-// Print, Menu, AltGr and Caps Lock pass unseen. Xlib's conversion of each
-// event off the wire is the one point that every press passes, in the order
-// of the connection, before anyone can take it from the queue, so the press
-// is counted there. A second connection watching the same window would see
-// the presses too, but in its own time, out of step with FreeGLUT's.
 struct WindowWait::System {
-    using WireToEvent = Bool (*)(::Display*, XEvent*, xEvent*);
-
     ::Display* display;
     int wakeFd;
-    std::function<void()> keyPressed;
-    WireToEvent xlibKeyPress = nullptr;
-
-    static System* watching;  // Xlib's hook carries no pointer of its own; one window per process
-
-    static Bool convert(::Display* display, XEvent* event, xEvent* wire) {
-        const Bool queued = watching->xlibKeyPress(display, event, wire);
-        if (queued && event->type == KeyPress) watching->keyPressed();
-        return queued;
-    }
 };
 
-WindowWait::System* WindowWait::System::watching = nullptr;
-
-WindowWait::WindowWait(std::function<void()> keyPressed)
-    : system_(std::make_unique<System>(System{glXGetCurrentDisplay(), -1, std::move(keyPressed)})) {
+WindowWait::WindowWait() : system_(std::make_unique<System>(System{glXGetCurrentDisplay(), -1})) {
     system_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (system_->wakeFd < 0) endOnSystemError("the window's wake-up could not be made", errno);
-    System::watching = system_.get();
-    system_->xlibKeyPress = XESetWireToEvent(system_->display, KeyPress, System::convert);
 }
 
-WindowWait::~WindowWait() {
-    XESetWireToEvent(system_->display, KeyPress, system_->xlibKeyPress);
-    System::watching = nullptr;
-    close(system_->wakeFd);
-}
+WindowWait::~WindowWait() { close(system_->wakeFd); }
 
 void WindowWait::wake() {
     const std::uint64_t one = 1;

@@ -1,3 +1,6 @@
+// Test environment on POSIX: setenv without overwriting. Lacks nothing the
+// tests ask for.
+
 #include "tests/support/environment.h"
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// Test environment on Windows: the C runtime's _putenv_s. Lacks an update of
+// the process's own environment block, which only child processes would read.
+
 #include "tests/support/environment.h"
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// The heap in use on Windows: a walk of the C runtime's heap. Lacks a running
+// total: each reading costs a walk of every block.
+
 #include "tests/support/heap_in_use.h"
 
 #include <malloc.h>
