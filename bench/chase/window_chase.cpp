@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "present/devices/glut_window.h"
+#include "present/devices/process_guard.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void chase(qm::GlutWindow& window, long windowTid) {
 }  // namespace
 
 int main(int, char** argv) {
+    qm::guardProcess();
     qm::GlutWindow window(argv[0]);
     window.requestFullScreen();
     const long windowTid = syscall(SYS_gettid);
