@@ -112,7 +112,8 @@ def played(send_close):
     xvfb, display = start_xvfb()
     folder = tempfile.mkdtemp()
     os.chmod(folder, 0o755)
-    env = dict(os.environ, DISPLAY=display, ALSOFT_DRIVERS="null", PATH=COMMAND_FOLDER + os.pathsep + os.environ["PATH"])
+    env = dict(os.environ, DISPLAY=display, ALSOFT_DRIVERS="null",
+               PATH=COMMAND_FOLDER + os.pathsep + os.environ["PATH"])
     output = os.path.join(folder, "output")
     launcher = None
     try:

@@ -258,7 +258,8 @@ def key_alone_ends_both_waits(game, data, key):
     time.sleep(SETTLE)
     pressed = time.monotonic()
     game.keys(key)
-    wait_until(lambda: is_play(data, page_of(data, game.capture())), max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed)),
+    remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed))
+    wait_until(lambda: is_play(data, page_of(data, game.capture())), remaining,
                f"no frame of play {PAUSE_LIMIT} s after the key at the banner", pause=0.02)
     end_by_close_button(game)
 
@@ -351,8 +352,8 @@ def display_gone(reach):
         check(b"the connection to the X server was lost" in output, f"not the program's own end: {output!r}")
         if desktop.pulse:
             check_stream_gone(desktop)
-        wait_until(lambda: not desktop.left_after_display(), max(0.0, start + DISPLAY_GONE_LIMIT - time.monotonic()),
-                   f"still running after the display ended: {desktop.left_after_display()}")
+        left = max(0.0, start + DISPLAY_GONE_LIMIT - time.monotonic())
+        wait_until(lambda: not desktop.left_after_display(), left, f"still running after the display ended: {desktop.left_after_display()}")
         print(f"display gone: status {status} in {took:.2f} s; the program printed {output[:200]!r}")
     return run_case
 
