@@ -1,31 +1,12 @@
 #!/usr/bin/python3
-"""Runs a command that measures one run of the game, again while the run could show nothing.
+"""tools/bench.sh's way to quellmarch_tests.fresh_runs, which it runs outside CTest: the same
+command line, with the harness's package on the path of the Python it starts."""
 
-Usage: fresh_runs.py COMMAND [ARGUMENT...]
-The command exits with status 3 when the random placement left nothing to
-measure (the player on a wormhole mouth, or taken by the sun): a fresh game
-places everything anew. Exits with the command's status, or 3 when no run of
-those allowed could show anything.
-"""
-
-import subprocess
+import os
 import sys
 
-from harness import Failure, StartAgain, with_fresh_runs
-
-NOTHING_TO_SHOW = 3
-
-
-def one_run(command):
-    status = subprocess.run(command).returncode
-    if status == NOTHING_TO_SHOW:
-        raise StartAgain("nothing to measure in this run")
-    return status
-
+PACKAGE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib")
 
 if __name__ == "__main__":
-    try:
-        sys.exit(with_fresh_runs(lambda: one_run(sys.argv[1:])))
-    except Failure as failure:
-        print(failure, file=sys.stderr)
-        sys.exit(NOTHING_TO_SHOW)
+    env = dict(os.environ, PYTHONPATH=os.path.normpath(PACKAGE_ROOT))
+    os.execve(sys.executable, [sys.executable, "-B", "-m", "quellmarch_tests.fresh_runs", *sys.argv[1:]], env)
