@@ -15,5 +15,3 @@ qm_e2e_cases(e2e_desktop_sound_ ${CMAKE_CURRENT_LIST_DIR}/desktop_sound_tests.py
   ARGS --capture $<TARGET_FILE:wave_capture> --fixtures ${CMAKE_SOURCE_DIR}/tests/device/fixtures
     --sounds ${CMAKE_SOURCE_DIR}/sounds)
 
-# tools/bench.sh's way to the harness's fresh runs, outside CTest.
-qm_e2e_not_cases(${CMAKE_CURRENT_LIST_DIR}/fresh_runs.py "a command of tools/bench.sh")
