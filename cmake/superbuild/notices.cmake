@@ -46,7 +46,7 @@ function(qm_add_notices)
       COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/${package}/copyright ${licenses}/${folder}/)
   endforeach()
 
-  file(WRITE ${CMAKE_BINARY_DIR}/SOURCES.txt "${text}")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/SOURCES.txt CONTENT "${text}" @ONLY)
   add_custom_target(notices ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${licenses}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/SOURCES.txt ${licenses}/

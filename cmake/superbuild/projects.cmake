@@ -12,7 +12,12 @@ set(QM_CMAKE_CACHE_ARGS -DCMAKE_BUILD_TYPE:STRING=Release -DCMAKE_INSTALL_PREFIX
 if(CMAKE_TOOLCHAIN_FILE)
   list(APPEND QM_CMAKE_CACHE_ARGS -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${CMAKE_TOOLCHAIN_FILE})
 endif()
-foreach(variable IN LISTS CMAKE_TRY_COMPILE_PLATFORM_VARIABLES)
+# A toolchain file that appends to the list does so each time CMake reads it,
+# more often in a first configure than later: each is passed once, so that the
+# initial cache, and with it the configure step, stays the same.
+set(QM_TOOLCHAIN_VARIABLES ${CMAKE_TRY_COMPILE_PLATFORM_VARIABLES})
+list(REMOVE_DUPLICATES QM_TOOLCHAIN_VARIABLES)
+foreach(variable IN LISTS QM_TOOLCHAIN_VARIABLES)
   if(DEFINED ${variable})
     list(APPEND QM_CMAKE_CACHE_ARGS "-D${variable}:STRING=${${variable}}")
   endif()
@@ -65,11 +70,13 @@ endfunction()
 function(qm_install_licences name)
   ExternalProject_Get_Property(${name} SOURCE_DIR)
   set(script ${CMAKE_BINARY_DIR}/${name}-licences.cmake)
-  file(WRITE ${script}
-    "set(SOURCE_DIR [[${SOURCE_DIR}]])\n"
-    "set(DESTINATION [[${QM_PREFIX}/licenses/${name}]])\n"
-    "set(LICENCES [[${ARGN}]])\n"
-    "include([[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/install-licences.cmake]])\n")
+  # Written only when it changes: a newer script runs the step again.
+  file(CONFIGURE OUTPUT ${script} @ONLY CONTENT
+    "set(SOURCE_DIR [[${SOURCE_DIR}]])
+set(DESTINATION [[${QM_PREFIX}/licenses/${name}]])
+set(LICENCES [[${ARGN}]])
+include([[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/install-licences.cmake]])
+")
   ExternalProject_Add_Step(${name} licences
     COMMAND ${CMAKE_COMMAND} -P ${script}
     COMMENT "Installing the licences of ${name}"
