@@ -13,8 +13,9 @@
  *      the window changed (XDamage), drawn with the window's own quad. The game
  *      plays on meanwhile, under the probe's window, so that the baseline
  *      meets the same competition for the processor as the key presses;
- *   3. play with no keys, 10 s (-s): the game's frame rate from the countdown,
- *      which drops by one every 600 frames, and its window's thread's
+ *   3. play with no keys, 10 s (-s; longer, up to six times that, until the
+ *      countdown has moved three times): the game's frame rate from the
+ *      countdown, which drops by one every 600 frames, and its window's thread's
  *      processor time, beside a bare frame loop run just before and just after
  *      for 3 s each (-b) while the game is stopped: the probe's own (one
  *      64 000-byte page copy and 1000 sched_yield() per frame), or COMMAND
@@ -163,7 +164,7 @@ static int measurePlay(Game* game, const Settings* settings, PlayFigures* still,
      * that a change of load during the run falls on both sides alike. */
     const double bareBefore = bareFramesPerSecondBeside(game, settings);
     if (!measureStillPlay(game, settings->stillSeconds, still)) return unfinishedRun(game);
-    if (still->otherChanges > sunChaseChangesPerSecond * settings->stillSeconds) {
+    if (still->otherChanges > sunChaseChangesPerSecond * still->seconds) {
         fprintf(stderr, "latency probe: the window changed %d times beside the countdown: the sun came; run again\n",
                 still->otherChanges);
         return 3;
@@ -183,7 +184,7 @@ static int measurePlay(Game* game, const Settings* settings, PlayFigures* still,
     printf(
         "play without keys, %.0f s: %.0f frames/s (%d countdown steps; %.1f %% of the bare loop), window's thread "
         "%.2f %% of one core, %d other changes of the window\n",
-        settings->stillSeconds, still->framesPerSecond, still->countdownSteps, 100 * still->framesPerSecond / *bare,
+        still->seconds, still->framesPerSecond, still->countdownSteps, 100 * still->framesPerSecond / *bare,
         still->windowCpuPercent, still->otherChanges);
     return 0;
 }
