@@ -118,7 +118,8 @@ int openGame(Game* game, int pid) {
         fprintf(stderr, "latency probe: the X server lacks XDamage or XTest\n");
         return 0;
     }
-    if (!waitForFullScreen(game, 10.0)) return 0;
+    /* Wine takes its time to start a game on a busy machine; the window ends the wait whenever it comes. */
+    if (!waitForFullScreen(game, 60.0)) return 0;
     game->damage = XDamageCreate(game->x, game->window, XDamageReportNonEmpty);
     XSetInputFocus(game->x, game->window, RevertToParent, CurrentTime);
     XSync(game->x, False);
