@@ -27,6 +27,7 @@ typedef struct {
     int countdownSteps;
     double windowCpuPercent;
     int otherChanges;
+    double seconds; /* how long play was watched */
 } PlayFigures;
 
 /* ---- Time and /proc ---- */
@@ -65,7 +66,8 @@ int measureBaseline(Game* game, int draws, Sample* sample);
 
 /* Ends the title's wait and the banner pause; true when the cross stands at its start. */
 int startPlay(Game* game);
-/* Play without keys: frame rate from the countdown, window's thread time. */
+/* Play without keys, at least `seconds` and longer while the countdown has moved too few times to give a
+ * rate: frame rate from the countdown, window's thread time, the seconds watched. */
 int measureStillPlay(Game* game, double seconds, PlayFigures* figures);
 /* Whether the cross still stands where the key presses move it to and fro. */
 int crossInPlay(Game* game);

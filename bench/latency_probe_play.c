@@ -10,6 +10,11 @@
 #include "bench/latency_probe.h"
 
 enum { startX = 100, startY = 100, crossArm = 5, framesPerCountdownStep = 600, maxSteps = 4096 };
+/* Play without keys is watched until the countdown has moved this often, a rate between its first and
+ * last step, though at most stretchLimit times the seconds asked for: on a busy machine the game can
+ * run so slowly that a short watch sees one step or none. */
+enum { minimumSteps = 3 };
+static const double stretchLimit = 6.0;
 
 /* The cross's upper-left arm end: white exactly when the cross's centre is at (x, startY). */
 static int crossAt(Game* game, int x) { return pagePixelWhite(game, x - crossArm, startY - crossArm) == 1; }
@@ -62,6 +67,13 @@ static int sameImage(const XImage* a, const XImage* b) {
            memcmp(a->data, b->data, (size_t)(a->bytes_per_line * a->height)) == 0;
 }
 
+/* The time left to watch the countdown: the seconds asked for, and longer while it has moved too few
+ * times to give a rate, up to a limit. */
+static double watchLeft(double seconds, double elapsed, int steps) {
+    if (steps >= minimumSteps) return seconds - elapsed;
+    return stretchLimit * seconds - elapsed;
+}
+
 int measureStillPlay(Game* game, double seconds, PlayFigures* figures) {
     static double steps[maxSteps];
     memset(figures, 0, sizeof *figures);
@@ -72,7 +84,9 @@ int measureStillPlay(Game* game, double seconds, PlayFigures* figures) {
     const double start = nowSeconds();
     int count = 0;
     for (;;) {
-        const double seen = nextChange(game, seconds - (nowSeconds() - start));
+        const double left = watchLeft(seconds, nowSeconds() - start, count);
+        if (left <= 0) break;
+        const double seen = nextChange(game, left);
         if (seen < 0) break;
         XImage* now = countdownImage(game);
         if (now == NULL) break;
@@ -86,12 +100,13 @@ int measureStillPlay(Game* game, double seconds, PlayFigures* figures) {
         shown = now;
     }
     const double elapsed = nowSeconds() - start;
+    figures->seconds = elapsed;
     const double cpuAfter = threadCpuSeconds(game->pid, game->pid);
     figures->windowCpuPercent = cpuBefore < 0 || cpuAfter < 0 ? -1 : 100.0 * (cpuAfter - cpuBefore) / elapsed;
     XDestroyImage(shown);
     figures->countdownSteps = count;
     if (count < 2) {
-        fprintf(stderr, "latency probe: the countdown moved %d times in %.0f s\n", count, seconds);
+        fprintf(stderr, "latency probe: the countdown moved %d times in %.0f s\n", count, elapsed);
         return 0;
     }
     figures->framesPerSecond = framesPerCountdownStep * (count - 1) / (steps[count - 1] - steps[0]);

@@ -84,22 +84,36 @@ static Window findByName(Display* x, Window parent, const char* name, int depth)
     return found;
 }
 
+/* Windows may vanish while they are looked at, the last game's among them: such a look just finds nothing. */
+static int ignoreXError(Display* x, XErrorEvent* error) {
+    (void)x;
+    (void)error;
+    return 0;
+}
+
 static int waitForFullScreen(Game* game, double limit) {
     const double start = nowSeconds();
     const int screenWidth = DisplayWidth(game->x, DefaultScreen(game->x));
     const int screenHeight = DisplayHeight(game->x, DefaultScreen(game->x));
-    while (nowSeconds() - start < limit) {
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    int found = 0;
+    while (!found && nowSeconds() - start < limit) {
         if (game->window == 0) game->window = findByName(game->x, DefaultRootWindow(game->x), "Untitled", 1);
         XWindowAttributes attributes;
-        if (game->window != 0 && XGetWindowAttributes(game->x, game->window, &attributes) &&
-            attributes.map_state == IsViewable && attributes.width == screenWidth &&
-            attributes.height == screenHeight) {
+        if (game->window != 0 && !XGetWindowAttributes(game->x, game->window, &attributes)) {
+            game->window = 0; /* gone meanwhile */
+        } else if (game->window != 0 && attributes.map_state == IsViewable && attributes.width == screenWidth &&
+                   attributes.height == screenHeight) {
             game->width = attributes.width;
             game->height = attributes.height;
-            return 1;
+            found = 1;
+        } else {
+            sleepSeconds(0.05);
         }
-        sleepSeconds(0.05);
     }
+    XSync(game->x, False);
+    XSetErrorHandler(previous);
+    if (found) return 1;
     fprintf(stderr, "latency probe: no full-screen window \"Untitled\" within %.0f s\n", limit);
     return 0;
 }
@@ -118,7 +132,8 @@ int openGame(Game* game, int pid) {
         fprintf(stderr, "latency probe: the X server lacks XDamage or XTest\n");
         return 0;
     }
-    if (!waitForFullScreen(game, 10.0)) return 0;
+    /* Wine takes its time to start a game on a busy machine; the window ends the wait whenever it comes. */
+    if (!waitForFullScreen(game, 60.0)) return 0;
     game->damage = XDamageCreate(game->x, game->window, XDamageReportNonEmpty);
     XSetInputFocus(game->x, game->window, RevertToParent, CurrentTime);
     XSync(game->x, False);

@@ -17,10 +17,10 @@ import time
 
 from quellmarch_tests.cases import check
 from quellmarch_tests.daemons import XServer, adopt_orphans
-from quellmarch_tests.game import Game, end_by_close_button, reach_title
+from quellmarch_tests.game import Game, end_by_close_button, reach_title, wait_until_settled
 from quellmarch_tests.install import (BACKGROUND_IGNORED, STATUS_MESSAGES, Installed, Scratch, install, install_main,
                                       play_and_close)
-from quellmarch_tests.page import PageData
+from quellmarch_tests.page import PageData, banner_page
 
 LAUNCHER = "bin/quellmarch"
 BUILD_LAUNCHER = "quellmarch-launcher"  # in the build folder: the built game, with the sounds of the tree
@@ -112,7 +112,10 @@ def case_killed(args):
             try:
                 os.kill(game.process.pid, signal.SIGKILL)
                 game.wait_exit(timeout=10)
-                time.sleep(0.3)  # the game plays on without its launcher
+                # The game plays on without its launcher: a key still takes it from the title to the banner.
+                wait_until_settled(game_pid)
+                game.keys("space")
+                game.wait_for_page(banner_page(data))
                 check(os.waitpid(game_pid, os.WNOHANG) == (0, 0), "the game ended with its launcher")
                 check(ignored_signals(game_pid) == set(), f"the orphaned game ignores {ignored_signals(game_pid)}")
                 os.kill(game_pid, signal.SIGINT)

@@ -1,27 +1,38 @@
 #!/usr/bin/python3
-"""Benchmarks of the Windows build under Wine, each beside its baseline from the same run.
+"""Benchmarks of the Windows build under Wine beside their baselines, taken in turns in one run.
 
 Usage: wine_bench.py bench --build BUILD_WINDOWS --prefix WINE_PREFIX --linux-program QUELLMARCH
                            --probe LATENCY_PROBE --bare-loop BARE_LOOP_EXE --repo REPOSITORY [--keys N] [--figures FILE]
 
-On one private Xvfb (1280 x 800), in this order:
+On one private Xvfb (1280 x 800), ROUNDS rounds, each of:
   1. the Linux build under the project's latency probe (bench/latency_probe);
-  2. the bare frame loop under Wine: one page copy and 1000 Sleep(0) per frame;
-  3. the game from the zip under Wine, under the same probe;
-  4. the bare frame loop under Wine again.
+  2. the game from the zip under Wine, under the same probe, which runs the
+     bare frame loop under Wine (one page copy and 1000 Sleep(0) per frame)
+     just before and just after the game's play without keys, the game stopped.
+So the bare loop and the game take turns (bare, game, bare, bare, game, bare,
+...), and so do the Linux and the Wine key presses: a burst of load from
+elsewhere falls on one run of one side, and the medians leave it out.
 Both games play on OpenAL Soft's silent null device, as tools/bench.sh runs them.
+Every game, probe and bare loop runs with the same LLVMPIPE setting, printed
+beside the figures: llvmpipe's rasterizer threads share the cores with the game
+and with the probe's own drawing, and a figure is only compared with another
+taken under the same setting.
 The figures are judged against two goals, printed as met or MISSED:
   - the game's frame rate under Wine (from its countdown, in play without keys)
-    is at least 90 % of the mean of the two bare-loop runs under Wine;
-  - key to screen under Wine (p50 of the probe's key presses) is at most 2 ms
-    above the Linux build's p50 of this run; p90 is printed beside it.
+    is at least 90 % of the bare loop under Wine: the median of the rounds, each
+    round's game against the mean of its own two bare-loop runs;
+  - key to screen under Wine is at most 2 ms above the Linux build's: the
+    median of the Wine runs' p50 against the median of the Linux runs' p50.
+Medians are printed with their spread (min-max) and the machine's load average.
 A missed goal is a figure to look at, not a failure: the script fails only when
 something could not be measured. FILE gets the summary too.
 """
 
 import os
 import re
+import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -30,23 +41,31 @@ from quellmarch_tests.cases import Failure, StartAgain, check, main, required_op
 from quellmarch_tests.daemons import XServer, clean_environment, dies_with_test
 from quellmarch_tests.wine import WinePrefix, find_one, unpack_zip
 
-# Fresh games allowed when the probe finds no cross to watch (status 3). The
-# sun reaches the player within a probe's run in about one start in three;
-# each start is a new draw, and a lost one costs under a minute.
+# Fresh games allowed for one probe run when the probe finds no cross to watch
+# (status 3). The sun reaches the player within a probe's run in about one
+# start in four; each start is a new draw, and a lost one costs under half a minute.
 PROBE_RUNS = 10
 NOTHING_TO_WATCH = 3
-BARE_SECONDS = 3
+ROUNDS = 3
+# Each probe run is short, so that three rounds of both sides take about what
+# one long run of each did: 2 s at the title, 2 s of bare loop on either side
+# of 5 s of play without keys (a countdown step is 600 frames, about a dozen
+# steps a second here), then the key presses.
+PROBE_OPTIONS = ["-t", "2", "-s", "5", "-b", "2"]
+# One rasterizer thread for every side: with llvmpipe's default (a thread per
+# core) its threads compete with the game's own on this two-core machine.
+LLVMPIPE = {"LP_NUM_THREADS": "1"}
 FRAME_SHARE_GOAL = 0.90
 KEY_GOAL_MS = 2.0
 PROBE_SECONDS = 300
 
 
-def run_probe(start_game, probe, keys, display, label):
+def run_probe(start_game, probe, options, keys, env, label):
     """The probe's output against a fresh game; starts the game again when the probe asks for it."""
     def one_game():
         game = start_game()
         try:
-            result = subprocess.run([probe, str(game.pid), str(keys)], env=clean_environment(DISPLAY=display),
+            result = subprocess.run([probe, *options, str(game.pid), str(keys)], env=env,
                                     capture_output=True, text=True, timeout=PROBE_SECONDS,
                                     preexec_fn=dies_with_test())
         finally:
@@ -54,7 +73,7 @@ def run_probe(start_game, probe, keys, display, label):
                 game.kill()
             game.wait()
         print(f"== latency probe, {label}")
-        print(result.stdout + result.stderr, end="")
+        print(result.stdout + result.stderr, end="", flush=True)
         if result.returncode == NOTHING_TO_WATCH:
             raise StartAgain(f"the {label} game had no cross alone in its room")
         check(result.returncode == 0, f"the probe could not measure the {label} game: {result.returncode}")
@@ -71,9 +90,23 @@ def figure(pattern, text, what):
 def probe_figures(output):
     return {
         "frames": figure(r"play without keys, [\d.]+ s: (\d+) frames/s", output, "frame rate"),
+        "bare before": figure(r"game stopped: (\d+) frames/s before", output, "bare loop figure"),
+        "bare after": figure(r"game stopped: \d+ frames/s before, (\d+) after", output, "bare loop figure"),
+        "floor": figure(r"upload, stretch and swap .*?: p50 +([\d.]+) ms", output, "screen's floor"),
         "p50": figure(r"key to screen in play .*?: p50 ([\d.]+) ms", output, "key p50"),
         "p90": figure(r"key to screen in play .*?p90 ([\d.]+) ms", output, "key p90"),
     }
+
+
+def share_of_bare(run):
+    """The game's frame rate against the mean of the bare-loop runs just before and just after it."""
+    return run["frames"] / ((run["bare before"] + run["bare after"]) / 2)
+
+
+def spread(values, form="{:.0f}"):
+    """'median M (min A, max B; N runs)', each value written in form."""
+    low, middle, high = (form.format(value) for value in (min(values), statistics.median(values), max(values)))
+    return f"median {middle} (min {low}, max {high}; {len(values)} runs)"
 
 
 def game_folder(repo, directory):
@@ -86,15 +119,50 @@ def game_folder(repo, directory):
     return folder
 
 
-def bare_loop(prefix, program, env):
-    result = subprocess.run(["wine", program, str(BARE_SECONDS)], env=env, capture_output=True, text=True,
-                            timeout=120, preexec_fn=dies_with_test())
-    check(result.returncode == 0, f"the bare loop under Wine: status {result.returncode}; {result.stderr[-300:]}")
-    return figure(r"bare frame loop: (\d+) frames/s", result.stdout, "bare loop figure")
-
-
 def goal(text, met):
     return f"{text}: {'met' if met else 'MISSED'}"
+
+
+def load_average():
+    return f"{os.getloadavg()[0]:.1f}"
+
+
+def summary(linux, wine, setting, loads):
+    """The lines of figures and goals from the rounds of both sides."""
+    def values(runs, key):
+        return [run[key] for run in runs]
+
+    def ms(runs, key):
+        return spread(values(runs, key), "{:.2f}")
+
+    bare = values(wine, "bare before") + values(wine, "bare after")
+    shares = [share_of_bare(run) for run in wine]
+    share = statistics.median(shares)
+    p50_gap = statistics.median(values(wine, "p50")) - statistics.median(values(linux, "p50"))
+    p90_gap = statistics.median(values(wine, "p90")) - statistics.median(values(linux, "p90"))
+    round_gaps = ", ".join(f"{wine_run['p50'] - linux_run['p50']:+.2f}" for linux_run, wine_run in zip(linux, wine))
+    medians_share = statistics.median(values(wine, "frames")) / statistics.median(bare)
+    return [
+        f"== Windows build under Wine: figures of this run, {len(wine)} rounds of each side in turn",
+        f"every game, probe and bare loop with {setting}; load average (1 min) {loads[0]} at the start, "
+        f"{loads[1]} at the end",
+        f"bare frame loop under Wine (a page copy and 1000 Sleep(0) per frame), game stopped, frames/s: "
+        f"{spread(bare)}",
+        f"frame rate under Wine, play without keys, frames/s: {spread(values(wine, 'frames'))}",
+        f"game against the bare loop under Wine, %, each round against its own two bare runs: "
+        f"{spread([100 * value for value in shares], '{:.1f}')}; medians against medians: {100 * medians_share:.1f}",
+        f"Linux build, play without keys, frames/s: {spread(values(linux, 'frames'))}; %, against the probe's "
+        f"sched_yield loop: {spread([100 * share_of_bare(run) for run in linux], '{:.1f}')}",
+        f"screen's floor (the probe's own upload, stretch and swap), p50, ms: beside Linux {ms(linux, 'floor')}; "
+        f"beside Wine {ms(wine, 'floor')}",
+        f"key to screen under Wine, ms: p50 {ms(wine, 'p50')}; p90 {ms(wine, 'p90')}",
+        f"key to screen, Linux build, ms: p50 {ms(linux, 'p50')}; p90 {ms(linux, 'p90')}",
+        f"Wine minus Linux, medians: p50 {p50_gap:+.2f} ms, p90 {p90_gap:+.2f} ms; p50 round by round: {round_gaps} ms",
+        goal(f"frame rate under Wine >= {100 * FRAME_SHARE_GOAL:.0f} % of the bare loop under Wine "
+             f"(median of the rounds: {100 * share:.1f} %)", share >= FRAME_SHARE_GOAL),
+        goal(f"key to screen p50 under Wine <= the Linux build's + {KEY_GOAL_MS:.0f} ms "
+             f"(medians: {p50_gap:+.2f} ms)", p50_gap <= KEY_GOAL_MS),
+    ]
 
 
 def measure(args, directory):
@@ -105,39 +173,29 @@ def measure(args, directory):
     linux_folder = game_folder(args.repo, directory)
     prefix = WinePrefix(args.prefix)
     prefix.require()
+    setting = " ".join(f"{name}={value}" for name, value in LLVMPIPE.items())
+    loads = [load_average()]
+    linux, wine = [], []
     with XServer() as xserver:
-        linux_env = clean_environment(DISPLAY=xserver.display, ALSOFT_DRIVERS="null")
-        linux = probe_figures(run_probe(
-            lambda: subprocess.Popen([args.linux_program], cwd=linux_folder, env=linux_env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, preexec_fn=dies_with_test()),
-            args.probe, args.keys, xserver.display, "Linux"))
-        wine_env = prefix.environment(DISPLAY=xserver.display, ALSOFT_DRIVERS="null")
+        linux_env = clean_environment(DISPLAY=xserver.display, ALSOFT_DRIVERS="null", **LLVMPIPE)
+        wine_env = prefix.environment(DISPLAY=xserver.display, ALSOFT_DRIVERS="null", **LLVMPIPE)
+        wine_probe_options = PROBE_OPTIONS + ["-B", shlex.join(["wine", args.bare_loop])]
+
+        def start(command, folder, env):
+            return lambda: subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                            preexec_fn=dies_with_test())
         with prefix.session():
-            bare_before = bare_loop(prefix, args.bare_loop, wine_env)
-            wine = probe_figures(run_probe(
-                lambda: subprocess.Popen(["wine", os.path.join(wine_folder, "quellmarch.exe")], cwd=wine_folder,
-                                         env=wine_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL, preexec_fn=dies_with_test()),
-                args.probe, args.keys, xserver.display, "Windows under Wine"))
-            bare_after = bare_loop(prefix, args.bare_loop, wine_env)
-    bare = (bare_before + bare_after) / 2
-    share = wine["frames"] / bare
-    lines = [
-        "== Windows build under Wine: figures of this run",
-        f"bare frame loop under Wine (a page copy and 1000 Sleep(0) per frame): {bare_before:.0f} frames/s before, "
-        f"{bare_after:.0f} after",
-        f"frame rate under Wine, play without keys: {wine['frames']:.0f} frames/s, {100 * share:.1f} % of the bare "
-        f"loop (Linux build: {linux['frames']:.0f} frames/s)",
-        f"key to screen: Wine p50 {wine['p50']:.2f} ms, p90 {wine['p90']:.2f} ms; Linux p50 {linux['p50']:.2f} ms, "
-        f"p90 {linux['p90']:.2f} ms; Wine minus Linux: p50 {wine['p50'] - linux['p50']:+.2f} ms, "
-        f"p90 {wine['p90'] - linux['p90']:+.2f} ms",
-        goal(f"frame rate under Wine >= {100 * FRAME_SHARE_GOAL:.0f} % of the bare loop under Wine",
-             share >= FRAME_SHARE_GOAL),
-        goal(f"key to screen p50 under Wine <= the Linux build's + {KEY_GOAL_MS:.0f} ms",
-             wine["p50"] - linux["p50"] <= KEY_GOAL_MS),
-    ]
-    return lines
+            for round_number in range(1, ROUNDS + 1):
+                linux.append(probe_figures(run_probe(
+                    start([args.linux_program], linux_folder, linux_env), args.probe, PROBE_OPTIONS, args.keys,
+                    linux_env, f"Linux, round {round_number}, {setting}")))
+                wine.append(probe_figures(run_probe(
+                    start(["wine", os.path.join(wine_folder, "quellmarch.exe")], wine_folder, wine_env),
+                    args.probe, wine_probe_options, args.keys, wine_env,
+                    f"Windows under Wine, round {round_number}, {setting}")))
+    loads.append(load_average())
+    return summary(linux, wine, setting, loads)
 
 
 def bench(args):
@@ -160,7 +218,7 @@ def bench(args):
 
 def options(parser):
     required_options("--build", "--prefix", "--linux-program", "--probe", "--bare-loop", "--repo")(parser)
-    parser.add_argument("--keys", type=int, default=60)
+    parser.add_argument("--keys", type=int, default=40)
     parser.add_argument("--figures")
 
 

@@ -28,14 +28,11 @@ DISPLAY_GONE_LIMIT = 2.0   # seconds from the display's end to the end of the pr
 DISPLAY_GONE_STATUS = 1    # the program's own handler of a lost X connection ends it with _exit(1)
 COUNTDOWN_SLICE = 0.02     # seconds of play between two looks while waiting for the countdown
 COUNTDOWN_PLAY = 20.0      # seconds of play within which the countdown must fall, sanitizer builds included
-RUN_ON = 0.3               # seconds that the game plays on right after a fault, before it is looked at
+LOSS_LIMIT = 10.0          # seconds from the sound server's end to OpenAL Soft's word of it, on a loaded machine
+RUN_ON = 0.3               # seconds that the game plays on after its sound server's end, before it is looked at
 SOUND_LOSS_LOG = re.compile(rb"AL lib: \(EE\) .*")  # what OpenAL Soft prints when its server goes away
 # Unended, the banner pause lasts 8 s; a page of play well before then shows the key ended it.
 PAUSE_LIMIT = 4.0
-# The page shows before its wait begins only when the game's thread is kept
-# from the processor between the two; a key pressed in that gap rightly ends
-# nothing. This much later the wait has begun even on a busy machine.
-SETTLE = 0.5
 
 
 # ---------------------------------------------------------------- Wayland compositors
@@ -252,10 +249,10 @@ def check_play_goes_on(game, data):
 def key_alone_ends_both_waits(game, data, key):
     """The key pressed alone ends the title's wait, then the banner pause, well before the pause runs out."""
     reach_title(game, data)
-    time.sleep(SETTLE)
+    game.wait_until_settled()
     game.keys(key)
     game.wait_for_page(banner_page(data))
-    time.sleep(SETTLE)
+    game.wait_until_settled()
     pressed = time.monotonic()
     game.keys(key)
     remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed))
@@ -312,10 +309,14 @@ def sound_server_fault(number, restart):
         check_sound_on_server(desktop)
         game.thaw()
         desktop.pulse.kill(number)
-        time.sleep(RUN_ON)
+        # The game meets the loss in play: OpenAL Soft says so once it sees its connection gone.
+        wait_until(lambda: SOUND_LOSS_LOG.search(game.output()), LOSS_LIMIT,
+                   f"the game never noticed its sound server end: {game.output()[-300:]!r}")
+        time.sleep(RUN_ON)  # play past the loss, unfrozen, is itself what is tested
         game.freeze()
         if restart:
             desktop.pulse.start()
+            # Sound that does not come back is an absence: the time given to it is itself the test.
             game.run_slice(RUN_ON)
         check_play_goes_on(game, data)
         if restart:

@@ -91,6 +91,32 @@ class Program(Launcher):
         return dict(os.environ, ALSOFT_DRIVERS="null") if base is None else base
 
 
+def thread_states(pid):
+    """The scheduler's state letter of each thread of process pid (R runnable, S asleep, t or T stopped...)."""
+    tasks = f"/proc/{pid}/task"
+    states = []
+    for task in os.listdir(tasks):
+        try:
+            with open(f"{tasks}/{task}/stat") as stat:
+                states.append(stat.read().rsplit(")", 1)[1].split()[0])
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile
+    return states
+
+
+def wait_until_settled(pid, timeout=10):
+    """Waits until every thread of the game (process pid) is asleep, none runnable.
+
+    Once the game shows the title or a banner, its thread has nothing left to do
+    but start the wait for a key, which forgets keys pressed before it begins:
+    a key pressed in between rightly ends nothing. The page can show before the
+    wait begins only while that thread is kept from the processor, runnable;
+    asleep, it sleeps in the wait. The other threads only make the look
+    stricter."""
+    wait_until(lambda: all(state == "S" for state in thread_states(pid)), timeout,
+               f"a thread of the game stayed runnable: {thread_states(pid)}", pause=0.001)
+
+
 # ---------------------------------------------------------------- the game
 
 class Game:
@@ -189,19 +215,16 @@ class Game:
     # game runs thousands of frames a second, and only in short slices here.
     def freeze(self):
         os.kill(self.process.pid, signal.SIGSTOP)
-        tasks = f"/proc/{self.process.pid}/task"
 
         def all_stopped():
-            states = []
-            for task in os.listdir(tasks):
-                try:
-                    with open(f"{tasks}/{task}/stat") as stat:
-                        states.append(stat.read().rsplit(")", 1)[1].split()[0])
-                except FileNotFoundError:
-                    pass
+            states = thread_states(self.process.pid)
             return states and all(state in "tT" for state in states)
         wait_until(all_stopped, 5, "the program did not stop", pause=0.001)
         self.stopped = True
+
+    def wait_until_settled(self):
+        """Waits until the program, which shows a page that a wait for a key follows, waits: see wait_until_settled."""
+        wait_until_settled(self.process.pid)
 
     def thaw(self):
         os.kill(self.process.pid, signal.SIGCONT)

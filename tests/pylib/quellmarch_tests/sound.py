@@ -13,7 +13,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 from quellmarch_tests.cases import Failure, check
 from quellmarch_tests.daemons import Daemon, dies_with_test, private_folder, stop_process, wait_until
@@ -21,6 +20,9 @@ from quellmarch_tests.daemons import Daemon, dies_with_test, private_folder, sto
 RATE = 44100
 SINK = "out"
 CAUGHT_UP_USEC = 50_000
+FRAME_BYTES = 4               # one recorded frame: two 16-bit samples
+TAIL_MARGIN_SECONDS = 0.1     # beyond the sink's latency: the recorder's own buffer, and the monitor's chunks
+TAIL_LIMIT = 10.0             # seconds for the monitor to deliver that much, on a loaded machine
 WINDOW = 441                  # 10 ms
 SOUNDING = 1000.0             # RMS of a 10 ms window that holds a cue, on a 16-bit scale
 SILENT = 5.0                  # RMS of a 10 ms window that holds nothing but digital silence
@@ -237,11 +239,24 @@ class MonitorRecording:
             return latency is not None and latency <= CAUGHT_UP_USEC
         wait_until(caught_up, 10, f"the sink still renders {self.server.sink_latency_usec()} µs ahead")
 
-    def __exit__(self, *exc):
-        # The idle sink hands its monitor the tail of a cue a moment after it ends.
-        time.sleep(0.5)
-        stop_process(self.process)  # parecord ends its file cleanly on SIGTERM
-        self.log.close()
+    def __exit__(self, kind, *exc):
+        try:
+            if kind is None:
+                self._wait_for_tail()
+        finally:
+            stop_process(self.process)  # parecord ends its file cleanly on SIGTERM
+            self.log.close()
+
+    def _wait_for_tail(self):
+        """Waits until the monitor has delivered all that the sink had rendered when the player was done.
+
+        The sink renders ahead of its clock, by its latency, and its monitor
+        hands on each part only when the clock reaches it: the tail of a cue
+        comes that long after the cue ends, and later still on a busy machine."""
+        latency = (self.server.sink_latency_usec() or 0) / 1e6
+        wanted = os.path.getsize(self.path) + FRAME_BYTES * round(RATE * (latency + TAIL_MARGIN_SECONDS))
+        wait_until(lambda: os.path.getsize(self.path) >= wanted, TAIL_LIMIT,
+                   f"the monitor delivered {os.path.getsize(self.path)} bytes, not {wanted}", self._recording)
 
     def channels(self):
         """The recorded left and right samples."""
