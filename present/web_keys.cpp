@@ -15,15 +15,15 @@ struct NamedKey {
 
 // The named keys with an entry: the four with a character, then the extended ones.
 constexpr std::array<NamedKey, 26> namedKeys{{
-    {"Enter", {13, 28}, true},     {"Backspace", {8, 14}, true}, {"Tab", {9, 15}, true},
-    {"Escape", {27, 1}, false},    {"ArrowUp", {0, 72}, true},   {"ArrowDown", {0, 80}, true},
-    {"ArrowLeft", {0, 75}, true},  {"ArrowRight", {0, 77}, true}, {"Home", {0, 71}, true},
-    {"End", {0, 79}, true},        {"PageUp", {0, 73}, true},    {"PageDown", {0, 81}, true},
-    {"Insert", {0, 82}, true},     {"Delete", {0, 83}, true},    {"F1", {0, 59}, true},
-    {"F2", {0, 60}, true},         {"F3", {0, 61}, true},        {"F4", {0, 62}, true},
-    {"F5", {0, 63}, false},        {"F6", {0, 64}, true},        {"F7", {0, 65}, true},
-    {"F8", {0, 66}, true},         {"F9", {0, 67}, true},        {"F10", {0, 68}, true},
-    {"F11", {0, 133}, false},      {"F12", {0, 134}, false},
+    {"Enter", {13, 28}, true},    {"Backspace", {8, 14}, true},  {"Tab", {9, 15}, true},
+    {"Escape", {27, 1}, false},   {"ArrowUp", {0, 72}, true},    {"ArrowDown", {0, 80}, true},
+    {"ArrowLeft", {0, 75}, true}, {"ArrowRight", {0, 77}, true}, {"Home", {0, 71}, true},
+    {"End", {0, 79}, true},       {"PageUp", {0, 73}, true},     {"PageDown", {0, 81}, true},
+    {"Insert", {0, 82}, true},    {"Delete", {0, 83}, true},     {"F1", {0, 59}, true},
+    {"F2", {0, 60}, true},        {"F3", {0, 61}, true},         {"F4", {0, 62}, true},
+    {"F5", {0, 63}, false},       {"F6", {0, 64}, true},         {"F7", {0, 65}, true},
+    {"F8", {0, 66}, true},        {"F9", {0, 67}, true},         {"F10", {0, 68}, true},
+    {"F11", {0, 133}, false},     {"F12", {0, 134}, false},
 }};
 
 // PC scan codes of the character keys, by physical key: each row's keys
@@ -50,10 +50,22 @@ struct ScanKey {
 
 // The keys outside the four rows, the keypad's with Num Lock on.
 constexpr std::array<ScanKey, 17> otherScanKeys{{
-    {"Space", 57},          {"IntlBackslash", 86},  {"NumpadMultiply", 55}, {"NumpadDivide", 53},
-    {"Numpad7", 71},        {"Numpad8", 72},        {"Numpad9", 73},        {"NumpadSubtract", 74},
-    {"Numpad4", 75},        {"Numpad5", 76},        {"Numpad6", 77},        {"NumpadAdd", 78},
-    {"Numpad1", 79},        {"Numpad2", 80},        {"Numpad3", 81},        {"Numpad0", 82},
+    {"Space", 57},
+    {"IntlBackslash", 86},
+    {"NumpadMultiply", 55},
+    {"NumpadDivide", 53},
+    {"Numpad7", 71},
+    {"Numpad8", 72},
+    {"Numpad9", 73},
+    {"NumpadSubtract", 74},
+    {"Numpad4", 75},
+    {"Numpad5", 76},
+    {"Numpad6", 77},
+    {"NumpadAdd", 78},
+    {"Numpad1", 79},
+    {"Numpad2", 80},
+    {"Numpad3", 81},
+    {"Numpad0", 82},
     {"NumpadDecimal", 83},
 }};
 

@@ -161,15 +161,15 @@ int CanvasWindow::onAnimationFrame(double, void* self) {
 
 int CanvasWindow::onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
     auto* window = static_cast<CanvasWindow*>(self);
-    const WebKeyMeaning meaning = webKeyMeaning(WebKeyEvent{event->key, event->code, event->ctrlKey != 0,
-                                                            event->altKey != 0, event->metaKey != 0});
+    const WebKeyMeaning meaning = webKeyMeaning(
+        WebKeyEvent{event->key, event->code, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0});
     // Escape is the one key that gives the page no right to full screen.
     const bool escape = meaning.hasEntry && meaning.entry == KeyEntry{27, 1};
     if (!window->fullScreenAsked_ && !escape && window->fullScreenWanted_.load(std::memory_order_acquire)) {
         window->fullScreenAsked_ = true;
         EM_ASM({
             var whole = document.documentElement;
-            if (whole.requestFullscreen) whole.requestFullscreen().catch(function() {});
+            if (whole.requestFullscreen) whole.requestFullscreen().catch(function(){});
         });
     }
     if (window->handlers_ != nullptr) {

@@ -67,16 +67,16 @@ TEST(WebKeys, CharactersFollowShiftAndCapsLockWithTheirKeysScanCode) {
 
 TEST(WebKeys, OtherLayoutsGiveTheirCharacterWithThePhysicalKeysScanCode) {
     expectCases({
-        {"z", "KeyY", none, true, 'z', 21, true},                   // German layout
-        {"a", "KeyQ", none, true, 'a', 16, true},                   // French layout
-        {"\xC3\xA9", "Digit2", none, true, 0xE9, 3, true},          // é, French layout
-        {"\xC3\x9F", "Minus", none, true, 0xDF, 12, true},          // ß, German layout
-        {"\xC2\xA7", "Backquote", none, true, 0xA7, 41, true},      // §
-        {"q", "", none, true, 'q', 0, true},                        // a key the browser cannot place
-        {"\xE2\x82\xAC", "KeyE", alt, false, 0, 0, false},          // €, past Latin-1
-        {"\xD0\xB6", "Semicolon", none, false, 0, 0, false},        // Cyrillic zhe
-        {"ab", "KeyA", none, false, 0, 0, false},                   // not one character
-        {"\xC3", "KeyA", none, false, 0, 0, false},                 // a broken character
+        {"z", "KeyY", none, true, 'z', 21, true},               // German layout
+        {"a", "KeyQ", none, true, 'a', 16, true},               // French layout
+        {"\xC3\xA9", "Digit2", none, true, 0xE9, 3, true},      // é, French layout
+        {"\xC3\x9F", "Minus", none, true, 0xDF, 12, true},      // ß, German layout
+        {"\xC2\xA7", "Backquote", none, true, 0xA7, 41, true},  // §
+        {"q", "", none, true, 'q', 0, true},                    // a key the browser cannot place
+        {"\xE2\x82\xAC", "KeyE", alt, false, 0, 0, false},      // €, past Latin-1
+        {"\xD0\xB6", "Semicolon", none, false, 0, 0, false},    // Cyrillic zhe
+        {"ab", "KeyA", none, false, 0, 0, false},               // not one character
+        {"\xC3", "KeyA", none, false, 0, 0, false},             // a broken character
     });
 }
 
@@ -97,7 +97,7 @@ TEST(WebKeys, EnterBackspaceTabAndEscapeHaveTheirPcCodes) {
         {"Enter", "NumpadEnter", none, true, 13, 28, true},
         {"Backspace", "Backspace", none, true, 8, 14, true},
         {"Tab", "Tab", none, true, 9, 15, true},
-        {"Tab", "Tab", alt, true, 9, 15, false},       // the system's window switch
+        {"Tab", "Tab", alt, true, 9, 15, false},         // the system's window switch
         {"Escape", "Escape", none, true, 27, 1, false},  // leaves full screen
     });
 }
@@ -121,12 +121,18 @@ TEST(WebKeys, ExtendedKeysGiveNulAndTheirIbmCode) {
 
 TEST(WebKeys, FunctionKeysGiveTheirCodesAndF5F11F12StayTheBrowsers) {
     expectCases({
-        {"F1", "F1", none, true, 0, 59, true},   {"F2", "F2", none, true, 0, 60, true},
-        {"F3", "F3", none, true, 0, 61, true},   {"F4", "F4", none, true, 0, 62, true},
-        {"F5", "F5", none, true, 0, 63, false},  {"F6", "F6", none, true, 0, 64, true},
-        {"F7", "F7", none, true, 0, 65, true},   {"F8", "F8", none, true, 0, 66, true},
-        {"F9", "F9", none, true, 0, 67, true},   {"F10", "F10", none, true, 0, 68, true},
-        {"F11", "F11", none, true, 0, 133, false}, {"F12", "F12", none, true, 0, 134, false},
+        {"F1", "F1", none, true, 0, 59, true},
+        {"F2", "F2", none, true, 0, 60, true},
+        {"F3", "F3", none, true, 0, 61, true},
+        {"F4", "F4", none, true, 0, 62, true},
+        {"F5", "F5", none, true, 0, 63, false},
+        {"F6", "F6", none, true, 0, 64, true},
+        {"F7", "F7", none, true, 0, 65, true},
+        {"F8", "F8", none, true, 0, 66, true},
+        {"F9", "F9", none, true, 0, 67, true},
+        {"F10", "F10", none, true, 0, 68, true},
+        {"F11", "F11", none, true, 0, 133, false},
+        {"F12", "F12", none, true, 0, 134, false},
         {"F4", "F4", alt, true, 0, 62, false},
     });
 }
