@@ -1,4 +1,4 @@
-# The libraries of the Windows build, as tools/windows/build-libraries.sh left
+# The libraries of the Windows build, as the superbuild (cmake/superbuild) left
 # them in QM_WINDOWS_PREFIX: FreeGLUT, GLEW and speexdsp static, OpenAL Soft
 # through its import library (OpenAL32.dll goes beside the game), stb_vorbis
 # as Debian's header, compiled into the game. Sets the same QM_*_LIBRARIES

@@ -31,8 +31,15 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils ima
   diffoscope-minimal faketime locales autopkgtest "${package_packages[@]}")
 # The -posix compilers have std::thread; googletest is the source the unit
 # tests' GoogleTest is cross-built from; libstb-dev gives the stb_vorbis header.
-windows_packages=(cmake make python3 curl ca-certificates xz-utils g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  binutils-mingw-w64-x86-64 googletest libstb-dev nsis wine64 wine)
+# The Wine tests (tests/windows) run the game on Xvfb under openbox and a
+# PulseAudio null sink, drive it with xdotool, look at it with xwd, xwininfo
+# and xprop, decode the sounds with sox, and build their X probes with the
+# host's C compiler; their benchmarks compare with the Linux game, built
+# from the play group.
+windows_packages=(cmake make python3 ca-certificates g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  binutils-mingw-w64-x86-64 googletest libstb-dev nsis wine64 wine
+  xvfb openbox xdotool x11-apps x11-utils pulseaudio pulseaudio-utils sox libsox-fmt-all
+  gcc libc6-dev libxtst-dev libxdamage-dev libopengl-dev libglx-dev "${play_packages[@]}")
 # emscripten brings its clang, lld, binaryen and node; googletest and libstb-dev
 # are the sources of the unit tests' GoogleTest and of the stb_vorbis header.
 web_packages=(emscripten cmake make python3 ca-certificates googletest libstb-dev)
@@ -42,7 +49,7 @@ case ${1:-play} in
   play) ;;
   package) wanted+=("${package_packages[@]}") ;;
   test) wanted+=("${test_packages[@]}") ;;  # holds the package's tools too
-  windows) wanted=("${windows_packages[@]}") ;;  # nothing of the Linux game's own
+  windows) wanted=("${windows_packages[@]}") ;;  # the play group too
   web) wanted=("${web_packages[@]}") ;;
   *) echo "install-deps.sh: play, package, test, windows or web, not $1" >&2; exit 2 ;;
 esac
