@@ -1,7 +1,9 @@
 # The browser's program and what players get: quellmarch.js with its
 # WebAssembly and its worker script, the page, its service worker, the sounds
 # and every licence, staged in build/web/stage and packed, all at the zip's
-# root, into build/dist/quellmarch-VERSION-web.zip (target web_package).
+# root, into build/dist/quellmarch-VERSION-web.zip (target web_package). The
+# libraries' licences, emscripten's runtime's among them, come from the
+# superbuild's prefix (QM_WEB_PREFIX/licenses).
 
 include(${CMAKE_SOURCE_DIR}/cmake/launcher-messages.cmake)
 
@@ -36,20 +38,17 @@ set(QM_WEB_SOUNDS sun.ogg incl.ogg wh.ogg ewh.ogg)
 list(TRANSFORM QM_WEB_SOUNDS PREPEND ${CMAKE_SOURCE_DIR}/sounds/)
 set(QM_WEB_PAGE_FILES ${CMAKE_SOURCE_DIR}/dist/web/index.html ${CMAKE_SOURCE_DIR}/dist/web/sw.js ${QM_WEB_DIR}/page.js)
 set(QM_WEB_ICON ${CMAKE_SOURCE_DIR}/dist/icons/32x32/quellmarch.png)
-# Emscripten's C and C++ libraries and its JavaScript runtime go into the game.
-set(QM_WEB_RUNTIME_COPYRIGHT /usr/share/doc/emscripten/copyright)
 
 add_custom_command(OUTPUT ${QM_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${QM_WEB_STAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QM_WEB_STAGE}/sounds ${QM_WEB_STAGE}/licenses/quellmarch
-    ${QM_WEB_STAGE}/licenses/emscripten ${CMAKE_BINARY_DIR}/dist
+    ${CMAKE_BINARY_DIR}/dist
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quellmarch> $<TARGET_FILE_DIR:quellmarch>/quellmarch.wasm
     $<TARGET_FILE_DIR:quellmarch>/quellmarch.worker.js ${QM_WEB_PAGE_FILES} ${QM_WEB_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy ${QM_WEB_SOUNDS} ${QM_WEB_STAGE}/sounds
   COMMAND ${CMAKE_COMMAND} -E copy ${QM_WEB_ICON} ${QM_WEB_STAGE}/icon.png
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${QM_WEB_PREFIX}/licenses ${QM_WEB_STAGE}/licenses
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/debian/copyright ${QM_WEB_STAGE}/licenses/quellmarch
-  COMMAND ${CMAKE_COMMAND} -E copy ${QM_WEB_RUNTIME_COPYRIGHT} ${QM_WEB_STAGE}/licenses/emscripten
   COMMAND ${CMAKE_COMMAND} -E rm -f ${QM_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${QM_WEB_STAGE} ${CMAKE_COMMAND} -E tar cf ${QM_WEB_ZIP} --format=zip .
   DEPENDS quellmarch ${QM_WEB_SOUNDS} ${QM_WEB_PAGE_FILES} ${QM_WEB_ICON} ${CMAKE_SOURCE_DIR}/debian/copyright
