@@ -8,7 +8,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 play=$top/build-web/play
 
-zip=$("$top/tools/build-web.sh" | tail -n 1)
+# The build shows its progress; its last line names the zip.
+zip=$("$top/tools/build-web.sh" | tee /dev/stderr | tail -n 1)
 rm -rf "$play"
 mkdir -p "$play"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$play"
