@@ -3,7 +3,9 @@
 # building the Debian package ("package"), for building and running every
 # test ("test", which builds the package too) or for cross-building the
 # Windows game and running its tests under Wine ("windows", used by
-# tools/build-windows.sh). Installs nothing when all are there.
+# tools/build-windows.sh) or for building the browser game and running its unit
+# tests under node ("web", used by tools/build-web.sh). Installs nothing when
+# all are there.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +40,9 @@ windows_packages=(cmake make python3 ca-certificates g++-mingw-w64-x86-64-posix 
   binutils-mingw-w64-x86-64 googletest libstb-dev nsis wine64 wine
   xvfb openbox xdotool x11-apps x11-utils pulseaudio pulseaudio-utils sox libsox-fmt-all
   gcc libc6-dev libxtst-dev libxdamage-dev libopengl-dev libglx-dev "${play_packages[@]}")
+# emscripten brings its clang, lld, binaryen and node; googletest and libstb-dev
+# are the sources of the unit tests' GoogleTest and of the stb_vorbis header.
+web_packages=(emscripten cmake make python3 ca-certificates googletest libstb-dev)
 
 wanted=("${play_packages[@]}")
 case ${1:-play} in
@@ -45,7 +50,8 @@ case ${1:-play} in
   package) wanted+=("${package_packages[@]}") ;;
   test) wanted+=("${test_packages[@]}") ;;  # holds the package's tools too
   windows) wanted=("${windows_packages[@]}") ;;  # the play group too
-  *) echo "install-deps.sh: play, package, test or windows, not $1" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  *) echo "install-deps.sh: play, package, test, windows or web, not $1" >&2; exit 2 ;;
 esac
 
 as_root=()
