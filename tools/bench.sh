@@ -53,7 +53,7 @@ fi
 # One run of the probe against a fresh game in a scratch folder with the
 # sounds, on the null sound device. A level that starts the player on a
 # wormhole mouth, or a sun that finds the player during the run, leaves no
-# cross to watch: the probe then exits with status 3, and fresh_runs.py
+# cross to watch: the probe then exits with status 3, and quellmarch_tests.fresh_runs
 # starts the game again.
 probe_run() {
   local status game
@@ -83,7 +83,7 @@ if [ -n "$display" ]; then
   for run in $(seq "${QM_PROBE_RUNS:-1}"); do
     echo
     echo "== key to screen, run $run"
-    python3 -B "$top/tests/e2e/fresh_runs.py" bash -c probe_run || status=$?
+    PYTHONPATH="$top/tests/pylib" python3 -B -m quellmarch_tests.fresh_runs bash -c probe_run || status=$?
     # The window with the page changing in every frame, as while the sun chases.
     "$build/bench/window_chase" || status=$?
   done

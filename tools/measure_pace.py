@@ -3,7 +3,7 @@
 read off the countdown in the window, with the machine idle and with one or
 more other programs keeping cores busy.
 
-Usage: tools/measure_pace.py [--build BUILD] [--seconds S] [--busy 0,1,2]
+Usage: PYTHONPATH=tests/pylib tools/measure_pace.py [--build BUILD] [--seconds S] [--busy 0,1,2]
 BUILD is a build directory holding quellmarch and tests/send_close (default:
 build); S the length of each measurement (default 20); --busy the numbers of
 busy programs (`yes` writing to /dev/null) to measure under, each in a fresh
@@ -27,10 +27,12 @@ import subprocess
 import sys
 import time
 
+from quellmarch_tests.cases import Failure, StartAgain, with_fresh_runs
+from quellmarch_tests.daemons import XServer
+from quellmarch_tests.game import Game, Program, reach_pause
+from quellmarch_tests.page import PAGE_WIDTH, STRETCH, PageData
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
-from harness import Failure, StartAgain, XServer, with_fresh_runs  # noqa: E402
-from window_harness import PAGE_WIDTH, STRETCH, Capture, Game, PageData, reach_pause  # noqa: E402
 
 FRAMES_PER_UNIT = 600
 LOOK_EVERY = 0.1   # seconds between two looks at the window while waiting for a change
@@ -39,10 +41,7 @@ PATIENCE = 30.0    # seconds to wait for a change before calling the pace too sl
 
 def top_row(game, data):
     """The window's first text row, read from a capture."""
-    result = subprocess.run(["xwd", "-silent", "-id", game.window], env=game.env, capture_output=True, timeout=30)
-    if result.returncode != 0:
-        raise Failure("xwd could not capture the window")
-    capture = Capture.from_xwd(result.stdout)
+    capture = game.capture()
     page = data.blank_page()
     for y in range(8):
         row = capture.rows[y * STRETCH + 1]
@@ -101,7 +100,7 @@ def load():
 
 def one_run(args, data, busy):
     """A fresh game taken into play, measured with `busy` busy programs beside it."""
-    with XServer() as xserver, Game(xserver, os.path.join(args.build, "quellmarch"), TOP, data,
+    with XServer() as xserver, Game(xserver, Program(os.path.join(args.build, "quellmarch"), TOP), data,
                                     os.path.join(args.build, "tests", "send_close")) as game:
         hogs = []
         try:

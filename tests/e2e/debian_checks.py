@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from harness import Failure, check, main, required_options
+from quellmarch_tests.cases import Failure, check, main, required_options
 
 # What the second build changes, as reprotest does: a far-off clock, another
 # umask, a locale whose collation differs from C's and a time zone a day away.

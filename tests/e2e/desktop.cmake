@@ -7,9 +7,11 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/cases.cmake)
 
-qm_e2e_cases(e2e_desktop_ ${CMAKE_CURRENT_LIST_DIR}/desktop_tests.py LABELS e2e TIMEOUT 180
+qm_e2e_cases(e2e_desktop_ ${CMAKE_CURRENT_LIST_DIR}/desktop_tests.py LABELS e2e TIMEOUT 180 SELECT --desktop openbox
   ARGS --program $<TARGET_FILE:quellmarch> --send-close $<TARGET_FILE:send_close> --repo ${CMAKE_SOURCE_DIR})
 
 qm_e2e_cases(e2e_desktop_sound_ ${CMAKE_CURRENT_LIST_DIR}/desktop_sound_tests.py LABELS e2e TIMEOUT 180
+  SELECT --server pulse
   ARGS --capture $<TARGET_FILE:wave_capture> --fixtures ${CMAKE_SOURCE_DIR}/tests/device/fixtures
     --sounds ${CMAKE_SOURCE_DIR}/sounds)
+

@@ -7,30 +7,24 @@ CASE is one of the names in CASES below. Each case that installs runs
 `cmake --install BUILD --prefix` into a temporary prefix of its own.
 """
 
-import fcntl
 import os
-import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import zlib
 
-from harness import Failure, XServer, check, main, required_options
-from window_harness import Game, PageData, end_by_close_button, reach_pause
+from quellmarch_tests.cases import check
+from quellmarch_tests.install import (ICON_SIZES, SOUNDS, Scratch, install, install_main, manual_page_for,
+                                      play_and_close)
+from quellmarch_tests.page import repository_script
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import make_icon  # noqa: E402  (the repository's icon script, found through the path above)
-
-SOUNDS = ("sun.ogg", "incl.ogg", "wh.ogg", "ewh.ogg")
-ICON_SIZES = (16, 32, 48, 64, 128, 256)
 LAUNCHER = "bin/quellmarch"
 GAME = "libexec/quellmarch/quellmarch"
 DATA = "share/quellmarch"
 MANUAL_PAGE = "share/man/man6/quellmarch.6"
 NOBODY = "65534"  # nobody and nogroup on Debian
-NO_SOUND_MESSAGE = re.compile(rb"quellmarch: cannot enter (/[^\n]*); playing without sound\n")
+
+
 def installed_files():
     """Every file that an install puts in place, relative to the prefix."""
     files = {LAUNCHER, GAME, "share/applications/quellmarch.desktop", MANUAL_PAGE,
@@ -40,147 +34,12 @@ def installed_files():
     return files
 
 
-# ---------------------------------------------------------------- installing
-
-INSTALL_OPTIONS = required_options("--repo", "--build", "--cmake", "--send-close")
-
-
-def install_main(cases):
-    """The command line of a script whose cases install the build: --repo and --build made real paths."""
-    def run(args):
-        args.repo, args.build = os.path.realpath(args.repo), os.path.realpath(args.build)
-        cases[args.case](args)
-    return main(cases, run, INSTALL_OPTIONS)
-
-
-def install(args, prefix):
-    """Installs into prefix and returns the files listed in the install manifest.
-
-    cmake --install rewrites BUILD/install_manifest.txt, the list that a player
-    who installed from this build removes the game with: it is put back as it
-    was, under a lock, since several of these tests may install at once."""
-    manifest = os.path.join(args.build, "install_manifest.txt")
-    with open(os.path.join(args.build, "install_manifest.lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        saved = None
-        if os.path.exists(manifest):
-            with open(manifest, "rb") as f:
-                saved = f.read()
-        try:
-            result = subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix],
-                                    capture_output=True, timeout=120)
-            with open(manifest, encoding="utf-8") as f:
-                listed = f.read().split("\n")
-        finally:
-            if saved is None:
-                os.remove(manifest)
-            else:
-                with open(manifest, "wb") as f:
-                    f.write(saved)
-    check(result.returncode == 0, "cmake --install failed: " + result.stderr.decode(errors="replace"))
-    return {os.path.relpath(path, prefix) for path in listed if path}
-
-
-class Scratch:
-    """A temporary folder, open to every user, removed at the end."""
-
-    def __enter__(self):
-        self.path = os.path.realpath(tempfile.mkdtemp(prefix="quellmarch-install-"))
-        os.chmod(self.path, 0o755)
-        return self.path
-
-    def __exit__(self, *exc):
-        for root, directories, _ in os.walk(self.path):
-            for directory in directories:
-                os.chmod(os.path.join(root, directory), 0o755)
-        shutil.rmtree(self.path, ignore_errors=True)
-
-
-# ---------------------------------------------------------------- running the launcher
-
-# The signals that a background start ignores, and so the launcher must hand
-# the game as it got them itself.
-BACKGROUND_IGNORED = (signal.SIGINT, signal.SIGQUIT)
-
-
-def started_with(ignored):
-    """A Popen preexec_fn: SIGINT and SIGQUIT at their defaults, as a terminal gives them, but those in ignored."""
-    def reset():
-        for number in BACKGROUND_IGNORED:
-            signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
-    return reset
-
-
-class InstalledGame(Game):
-    """The installed launcher, started by a command from a folder without sounds.
-
-    ignored: the signals among SIGINT and SIGQUIT that the launcher's caller ignores."""
-
-    def __init__(self, xserver, command, page_data, send_close, path_entry, ignored=()):
-        self.directory = tempfile.mkdtemp(prefix="quellmarch-elsewhere-")
-        os.chmod(self.directory, 0o755)
-        env = dict(os.environ, DISPLAY=xserver.display, ALSOFT_DRIVERS="null",
-                   PATH=path_entry + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
-        if os.geteuid() == 0:
-            env["HOME"] = self.directory  # a home that nobody, too, may read
-        self.launch(xserver, command, page_data, send_close, env, preexec_fn=started_with(ignored))
-
-    def game_pid(self):
-        """The game's process: the launcher's one child, as it waits to explain the game's status."""
-        with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as f:
-            children = f.read().split()
-        check(len(children) == 1, f"the launcher has children {children}, not just the game")
-        return int(children[0])
-
-    def working_directory(self):
-        return os.readlink(f"/proc/{self.game_pid()}/cwd")
-
-    def executable(self):
-        return os.readlink(f"/proc/{self.game_pid()}/exe")
-
-    def end(self):
-        # The game first: killed outright, the launcher could pass nothing on.
-        if self.process is not None and self.process.poll() is None:
-            try:
-                os.kill(self.game_pid(), signal.SIGKILL)
-            except (Failure, OSError):
-                pass
-        super().end()
-
-
 def as_unprivileged(command):
     """The command run as nobody when the tests run as root, for whom no file is unreadable."""
     if os.geteuid() != 0:
         return command
     check(shutil.which("setpriv"), "setpriv (util-linux) is needed to run as nobody")
     return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
-
-
-def play_and_close(args, command, path_entry, expected_directory, expected_game, unreachable_data=None):
-    """Runs the launcher under Xvfb: title, a key, the first banner, the close button, status 0.
-
-    The launcher says nothing, unless it could not enter unreachable_data."""
-    data = PageData(args.repo)
-    with XServer() as xserver:
-        game = InstalledGame(xserver, command, data, os.path.abspath(args.send_close), path_entry)
-        try:
-            check(game.executable() == os.path.realpath(expected_game),
-                  f"the running program is {game.executable()}, not the installed game")
-            check(game.working_directory() == os.path.realpath(expected_directory),
-                  f"the game runs in {game.working_directory()}, not in {expected_directory}")
-            # The banner comes after the sun's sound is opened: the game got past its sounds.
-            reach_pause(game, data)
-            end_by_close_button(game)
-            output = game.output()
-            if unreachable_data is None:
-                check(output == b"", f"the launcher and game printed {output[:300]!r}")
-            else:
-                said = NO_SOUND_MESSAGE.fullmatch(output)
-                check(said and os.path.normpath(said.group(1).decode()) == unreachable_data,
-                      f"the launcher and game printed {output[:300]!r}, not that {unreachable_data} is closed")
-        finally:
-            print(f"output: {game.output()[:300]!r}")
-            game.end()
 
 
 # ---------------------------------------------------------------- the cases
@@ -274,14 +133,6 @@ def case_desktop_entry(args):
     check("Game" in categories and "ActionGame" in categories, f"Categories: {entries.get('Categories')!r}")
 
 
-def manual_page_for(repo, sound_folder, game):
-    """The manual page as an install must write it: the page with the folders of that install."""
-    with open(os.path.join(repo, "dist", "quellmarch.6.in"), encoding="utf-8") as f:
-        text = f.read()
-    roff = lambda path: path.replace("-", "\\-")  # a bare - is a hyphen in roff, not part of a path
-    return text.replace("@QM_MANUAL_SOUND_DIR@", roff(sound_folder)).replace("@QM_MANUAL_GAME@", roff(game)).encode()
-
-
 def check_manual_page(page):
     """groff and man find nothing to warn of, and the page says what a player looks for."""
     groff = subprocess.run(["groff", "-z", "-ww", "-man", page], capture_output=True, timeout=30)
@@ -338,6 +189,7 @@ def read_png(path):
 
 def case_icons(args):
     """The checked-in icons are what tools/make_icon.py draws, and show yellow and white on black."""
+    make_icon = repository_script(args.repo, "make_icon")
     for size in ICON_SIZES:
         path = os.path.join(args.repo, "dist", "icons", f"{size}x{size}", "quellmarch.png")
         width, height, rows = read_png(path)

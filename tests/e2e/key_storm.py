@@ -23,8 +23,10 @@ import random
 import sys
 import time
 
-from harness import Failure, XServer, check, main
-from window_harness import GAME_OPTIONS, Game, PageData, end_by_close_button, page_of, reach_pause, reach_title
+from quellmarch_tests.cases import Failure, check, main, required_options
+from quellmarch_tests.daemons import XServer
+from quellmarch_tests.game import Game, Program, check_quiet, end_by_close_button, reach_pause, reach_title
+from quellmarch_tests.page import PageData, page_of
 
 KEYS = (["w", "x", "a", "d", "q", "e", "z", "c"]            # steering
         + ["W", "X", "A", "D", "Q", "E", "Z", "C"]          # capitals, typed with Shift
@@ -81,11 +83,6 @@ STARTS = {
 }
 
 
-def press(game, keys, delay_ms):
-    result = game.tool("xdotool", "key", "--delay", delay_ms, *keys, timeout=60)
-    check(result.returncode == 0, f"xdotool could not press {keys[:5]}...: {result.stderr[:200]!r}")
-
-
 def storm(game, generator, flood_at):
     """A thousand random keys, a flood of a hundred of them at once after the first `flood_at`."""
     sent = 0
@@ -94,7 +91,7 @@ def storm(game, generator, flood_at):
             count, delay = FLOOD_KEYS, "0"
         else:
             count, delay = min(BATCH_KEYS, (flood_at if sent < flood_at else STORM_KEYS) - sent), BATCH_DELAY_MS
-        press(game, [generator.choice(KEYS) for _ in range(count)], delay)
+        game.keys(*[generator.choice(KEYS) for _ in range(count)], delay_ms=delay, timeout=60)
         sent += count
 
 
@@ -123,15 +120,14 @@ def end_storm(game):
 def storm_case(arguments, seed):
     reach, flood_first = STARTS[arguments.case]
     data = PageData(arguments.repo)
-    program, send_close = os.path.abspath(arguments.program), os.path.abspath(arguments.send_close)
-    with XServer() as xserver, Game(xserver, program, arguments.repo, data, send_close) as game:
+    with XServer() as xserver, Game(xserver, Program(arguments.program, arguments.repo), data,
+                                    arguments.send_close) as game:
         reach(game, data)
         storm(game, random.Random(seed), flood_at=0 if flood_first else STORM_KEYS // 2)
         if game.process.poll() is None:
             wait_for_row(game, data, 1, is_play_or_prompt)
         end_storm(game)
-        output = game.output()
-        check(output == b"", f"the program printed: {output[:300]!r}")
+        check_quiet(game)
 
 
 def run(arguments):
@@ -145,7 +141,7 @@ def run(arguments):
 
 
 def options(parser):
-    GAME_OPTIONS(parser)
+    required_options("--program", "--send-close", "--repo")(parser)
     parser.add_argument("--seed", type=int, default=None)
 
 

@@ -6,12 +6,13 @@ Usage: key_tests.py KEY --program QUELLMARCH --send-close SEND_CLOSE --repo REPO
 KEY is an X key name, as xdotool takes it (Pause, Scroll_Lock, ISO_Level3_Shift...).
 """
 
-import os
 import sys
-import time
 
-from harness import Failure, XServer, check, main
-from window_harness import GAME_OPTIONS, Game, PageData, banner_page, end_by_close_button, is_play, page_of, reach_title
+from quellmarch_tests.cases import main, required_options
+from quellmarch_tests.daemons import XServer
+from quellmarch_tests.desktops import key_alone_ends_both_waits
+from quellmarch_tests.game import Game, Program, check_quiet
+from quellmarch_tests.page import PageData
 
 # Lock, system and modifier keys among ordinary ones: FreeGLUT reports only some
 # of them, yet every one of them must end the waits.
@@ -19,42 +20,13 @@ KEYS = ["Pause", "Scroll_Lock", "Print", "Menu", "ISO_Level3_Shift", "Caps_Lock"
         "Shift_L", "Control_R", "Alt_L", "Escape", "F5", "Up", "a"]
 CASES = dict.fromkeys(KEYS)
 
-# Unended, the banner pause lasts 8 s; a page of play well before then shows the key ended it.
-PAUSE_LIMIT = 4.0
-# The page shows before its wait begins only when the game's thread is kept
-# from the processor between the two; a key pressed in that gap rightly ends
-# nothing. This much later the wait has begun even on a busy machine.
-SETTLE = 0.5
-
-
-def wait_for_play(game, data, since):
-    while time.monotonic() - since < PAUSE_LIMIT:
-        if is_play(data, page_of(data, game.capture())):
-            return
-        time.sleep(0.02)
-    raise Failure(f"no frame of play {PAUSE_LIMIT} s after the key at the banner")
-
-
-def key_alone_ends_both_waits(game, data, key):
-    reach_title(game, data)
-    time.sleep(SETTLE)
-    game.keys(key)
-    game.wait_for_page(banner_page(data))
-    time.sleep(SETTLE)
-    pressed = time.monotonic()
-    game.keys(key)
-    wait_for_play(game, data, pressed)
-    end_by_close_button(game)
-
-
 def run(arguments):
     data = PageData(arguments.repo)
-    with XServer() as xserver, Game(xserver, os.path.abspath(arguments.program), arguments.repo, data,
-                                    os.path.abspath(arguments.send_close)) as game:
+    with XServer() as xserver, Game(xserver, Program(arguments.program, arguments.repo), data,
+                                    arguments.send_close) as game:
         key_alone_ends_both_waits(game, data, arguments.case)
-        output = game.output()
-        check(output == b"", f"the program printed: {output[:300]!r}")
+        check_quiet(game)
 
 
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, GAME_OPTIONS))
+    sys.exit(main(CASES, run, required_options("--program", "--send-close", "--repo")))

@@ -8,7 +8,6 @@ CASE is one of the names in CASES below. Each case that installs runs
 `cmake --install BUILD --prefix` into a temporary prefix of its own.
 """
 
-import ctypes
 import os
 import re
 import signal
@@ -16,19 +15,15 @@ import subprocess
 import sys
 import time
 
-from harness import XServer, check
-from install_tests import (BACKGROUND_IGNORED, LAUNCHER, InstalledGame, Scratch, install, install_main,
-                           play_and_close)
-from window_harness import PageData, end_by_close_button, reach_title
+from quellmarch_tests.cases import check
+from quellmarch_tests.daemons import XServer, adopt_orphans
+from quellmarch_tests.game import Game, end_by_close_button, reach_title
+from quellmarch_tests.install import (BACKGROUND_IGNORED, STATUS_MESSAGES, Installed, Scratch, install, install_main,
+                                      play_and_close)
+from quellmarch_tests.page import PageData
 
+LAUNCHER = "bin/quellmarch"
 BUILD_LAUNCHER = "quellmarch-launcher"  # in the build folder: the built game, with the sounds of the tree
-PR_SET_CHILD_SUBREAPER = 36  # from <linux/prctl.h>
-
-# What the launcher says, in one line, when the game cannot start its sound.
-STATUS_MESSAGES = {
-    111: re.compile(rb"quellmarch: exit status 111: no audio output device could be opened; check [^\n]*\n"),
-    222: re.compile(rb"quellmarch: exit status 222: the audio device opened but gave no audio context; check [^\n]*\n"),
-}
 
 
 def ignored_signals(pid):
@@ -36,6 +31,10 @@ def ignored_signals(pid):
     with open(f"/proc/{pid}/status") as f:
         mask = int(re.search(r"^SigIgn:\s*([0-9a-f]+)$", f.read(), re.M).group(1), 16)
     return {number for number in BACKGROUND_IGNORED if mask & (1 << (number - 1))}
+
+
+def launcher_and_game(xserver, prefix, data, args, ignored=()):
+    return Game(xserver, Installed([os.path.join(prefix, LAUNCHER)], "/nonexistent", ignored), data, args.send_close)
 
 
 def case_exit_status(args):
@@ -65,23 +64,13 @@ def case_signals(args):
         install(args, prefix)
         data = PageData(args.repo)
         for sent in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            with XServer() as xserver:
-                game = InstalledGame(xserver, [os.path.join(prefix, LAUNCHER)], data,
-                                     os.path.abspath(args.send_close), "/nonexistent")
-                try:
-                    reach_title(game, data)
-                    game_pid = game.game_pid()
-                    os.kill(game.process.pid, sent)
-                    status, _ = game.wait_exit(timeout=10)
-                    check(status == -sent, f"{sent.name}: the launcher ended with {status}, not by {sent.name}")
-                    check(not os.path.exists(f"/proc/{game_pid}"), f"{sent.name}: the game still runs")
-                finally:
-                    game.end()
-
-
-def launcher_and_game(xserver, prefix, data, args, ignored=()):
-    return InstalledGame(xserver, [os.path.join(prefix, LAUNCHER)], data, os.path.abspath(args.send_close),
-                         "/nonexistent", ignored)
+            with XServer() as xserver, launcher_and_game(xserver, prefix, data, args) as game:
+                reach_title(game, data)
+                game_pid = game.launcher.game_pid()
+                os.kill(game.process.pid, sent)
+                status, _ = game.wait_exit(timeout=10)
+                check(status == -sent, f"{sent.name}: the launcher ended with {status}, not by {sent.name}")
+                check(not os.path.exists(f"/proc/{game_pid}"), f"{sent.name}: the game still runs")
 
 
 def case_signal_dispositions(args):
@@ -94,13 +83,13 @@ def case_signal_dispositions(args):
             names = [number.name for number in ignored] or ["nothing"]
             with XServer() as xserver, launcher_and_game(xserver, prefix, data, args, ignored) as game:
                 reach_title(game, data)
-                seen = ignored_signals(game.game_pid())
+                seen = ignored_signals(game.launcher.game_pid())
                 check(seen == set(ignored), f"the caller ignores {names}; the game ignores "
                       f"{sorted(number.name for number in seen) or 'nothing'}")
                 if signal.SIGINT in ignored:
                     end_by_close_button(game)
                     continue
-                game_pid = game.game_pid()
+                game_pid = game.launcher.game_pid()
                 os.kill(game_pid, signal.SIGINT)
                 status, _ = game.wait_exit(timeout=10)
                 check(status == 128 + signal.SIGINT, f"the caller ignores {names}: after a SIGINT to the game, "
@@ -113,13 +102,13 @@ def case_killed(args):
     """The launcher killed outright (SIGKILL) leaves the game running with default SIGINT and
     SIGQUIT: a SIGINT still ends it, as Ctrl+C would."""
     # The orphaned game becomes this test's child, so its end can be awaited and read.
-    check(ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1) == 0, "prctl failed")
+    adopt_orphans()
     with Scratch() as prefix:
         install(args, prefix)
         data = PageData(args.repo)
         with XServer() as xserver, launcher_and_game(xserver, prefix, data, args) as game:
             reach_title(game, data)
-            game_pid = game.game_pid()
+            game_pid = game.launcher.game_pid()
             try:
                 os.kill(game.process.pid, signal.SIGKILL)
                 game.wait_exit(timeout=10)

@@ -19,9 +19,11 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-from harness import Failure, XServer, check, main, required_options
-from install_tests import ICON_SIZES, SOUNDS, InstalledGame, Scratch, manual_page_for
-from window_harness import PageData, end_by_close_button, reach_pause
+from quellmarch_tests.cases import Failure, check, main, required_options
+from quellmarch_tests.daemons import XServer
+from quellmarch_tests.game import Game, end_by_close_button, reach_pause
+from quellmarch_tests.install import ICON_SIZES, SOUNDS, Installed, Scratch, manual_page_for
+from quellmarch_tests.page import PageData
 
 COMMAND = "usr/games/quellmarch"
 GAME = "usr/libexec/quellmarch/quellmarch"
@@ -293,12 +295,13 @@ def case_played(args):
         watch = FileWatch(data)
         page_data = PageData(args.repo)
         try:
-            with XServer() as xserver, InstalledGame(xserver, ["quellmarch"], page_data,
-                                                     os.path.abspath(args.send_close),
-                                                     os.path.join(root, "usr/games")) as game:
-                check(game.executable() == os.path.join(root, GAME),
-                      f"the running program is {game.executable()}, not the packaged game")
-                check(game.working_directory() == data, f"the game runs in {game.working_directory()}, not {data}")
+            with XServer() as xserver, Game(xserver, Installed(["quellmarch"], os.path.join(root, "usr/games")),
+                                            page_data, args.send_close) as game:
+                launcher = game.launcher
+                check(launcher.executable() == os.path.join(root, GAME),
+                      f"the running program is {launcher.executable()}, not the packaged game")
+                check(launcher.working_directory() == data,
+                      f"the game runs in {launcher.working_directory()}, not {data}")
                 # The level's banner comes after the sun's hum is loaded.
                 reach_pause(game, page_data)
                 events = watch.events()

@@ -8,19 +8,14 @@ run wave_capture under a configuration that selects OpenAL Soft's wave backend,
 which mixes in real time into a file, and read the file back through sox.
 """
 
-import array
-import math
 import os
 import subprocess
 import sys
 import tempfile
 
-RATE = 44100
-WINDOW = 441                 # 10 ms
-SOUNDING = 1000.0            # RMS of a 10 ms window that holds a cue, on a 16-bit scale
-
-
-from harness import check, main, required_options
+from quellmarch_tests.cases import check, main, required_options
+from quellmarch_tests.sound import (MONO_CUE, RATE, STEREO_CUE, check_mono_cue, check_stereo_sides, samples_of,
+                                    sounding_span, sounding_windows)
 
 
 def quiet_environment(**settings):
@@ -73,72 +68,16 @@ def capture(args, directory, *arguments):
           f"unexpected capture format:\n{info}")
     raw = subprocess.run(["sox", wav, "-t", "raw", "-e", "signed-integer", "-b", "16", "-"],
                          capture_output=True, check=True).stdout
-    samples = array.array("h")
-    samples.frombytes(raw)
-    if sys.byteorder != "little":
-        samples.byteswap()
+    samples = samples_of(raw)
     return samples[0::2], samples[1::2]
-
-
-def rms(samples, start, end):
-    part = samples[max(start, 0):max(end, 0)]
-    return math.sqrt(sum(s * s for s in part) / len(part)) if part else 0.0
-
-
-def sounding_windows(left, right):
-    """Indices of the 10 ms windows in which either channel sounds."""
-    count = len(left) // WINDOW
-    return [w for w in range(count)
-            if max(rms(left, w * WINDOW, (w + 1) * WINDOW), rms(right, w * WINDOW, (w + 1) * WINDOW)) > SOUNDING]
-
-
-def zero_crossings(samples):
-    return sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
-
-
-def sounding_span(left, right):
-    windows = sounding_windows(left, right)
-    check(windows, f"the capture is silent: {len(left)} frames, peak {max(map(abs, left), default=0)}")
-    return windows[0] * WINDOW, (windows[-1] + 1) * WINDOW
-
-
-MONO_CUE = "long_22050_mono.ogg"
-STEREO_CUE = "sides_44100_stereo.ogg"
 
 
 def case_mono_cue(args, directory):
     check_mono_cue(*capture(args, directory, "once", os.path.join(args.fixtures, MONO_CUE)))
 
 
-def check_mono_cue(left, right):
-    # 1 s of a 330 Hz tone at 22 050 Hz: after the conversion it must keep its
-    # pitch and its length, and a mono sound sits in the centre.
-    start, end = sounding_span(left, right)
-    seconds = (end - start) / RATE
-    check(0.95 <= seconds <= 1.05, f"the cue sounds for {seconds:.3f} s, expected 1 s")
-    body = (start + RATE // 10, start + RATE * 8 // 10)
-    l, r = rms(left, *body), rms(right, *body)
-    check(l > 3000 and r > 3000, f"the cue is faint: RMS left {l:.0f}, right {r:.0f}")
-    check(0.9 < l / r < 1.1, f"a mono cue off centre: RMS left {l:.0f}, right {r:.0f}")
-    hz = zero_crossings(left[body[0]:body[1]]) / 2 / ((body[1] - body[0]) / RATE)
-    check(abs(hz - 330) < 5, f"the tone comes out at {hz:.1f} Hz, expected 330 Hz")
-
-
 def case_stereo_sides(args, directory):
     check_stereo_sides(*capture(args, directory, "once", os.path.join(args.fixtures, STEREO_CUE)))
-
-
-def check_stereo_sides(left, right):
-    # The fixture's left channel sounds for its first 0.2 s, its right for the next 0.2 s.
-    start, end = sounding_span(left, right)
-    seconds = (end - start) / RATE
-    check(0.37 <= seconds <= 0.43, f"the cue sounds for {seconds:.3f} s, expected 0.4 s")
-    first = (start + RATE // 50, start + RATE * 18 // 100)
-    second = (start + RATE * 22 // 100, start + RATE * 38 // 100)
-    l1, r1, l2, r2 = rms(left, *first), rms(right, *first), rms(left, *second), rms(right, *second)
-    report = f"RMS first half L {l1:.0f} R {r1:.0f}, second half L {l2:.0f} R {r2:.0f}"
-    check(l1 > 3000 and l1 > 10 * r1, f"the left channel does not come out on the left: {report}")
-    check(r2 > 3000 and r2 > 10 * l2, f"the right channel does not come out on the right: {report}")
 
 
 def case_loop_then_stop(args, directory):

@@ -11,10 +11,12 @@
 include(${CMAKE_CURRENT_LIST_DIR}/cases.cmake)
 
 foreach(desktop mutter weston)
-  qm_e2e_cases(e2e_${desktop}_ ${CMAKE_CURRENT_LIST_DIR}/${desktop}_tests.py LABELS e2e wayland TIMEOUT 180
+  qm_e2e_cases(e2e_${desktop}_ ${CMAKE_CURRENT_LIST_DIR}/desktop_tests.py LABELS e2e wayland TIMEOUT 180
+    SELECT --desktop ${desktop}
     ARGS --program $<TARGET_FILE:quellmarch> --send-close $<TARGET_FILE:send_close> --repo ${CMAKE_SOURCE_DIR})
 endforeach()
 
-qm_e2e_cases(e2e_pipewire_sound_ ${CMAKE_CURRENT_LIST_DIR}/pipewire_sound_tests.py LABELS e2e pipewire TIMEOUT 180
+qm_e2e_cases(e2e_pipewire_sound_ ${CMAKE_CURRENT_LIST_DIR}/desktop_sound_tests.py LABELS e2e pipewire TIMEOUT 180
+  SELECT --server pipewire
   ARGS --capture $<TARGET_FILE:wave_capture> --fixtures ${CMAKE_SOURCE_DIR}/tests/device/fixtures
     --sounds ${CMAKE_SOURCE_DIR}/sounds)

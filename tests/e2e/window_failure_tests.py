@@ -12,7 +12,8 @@ import subprocess
 import sys
 import tempfile
 
-from harness import Failure, XServer, check, main, required_options
+from quellmarch_tests.cases import Failure, check, main, required_options
+from quellmarch_tests.daemons import XServer
 
 CASES = {
     "eventfd": b"quellmarch: the window's wake-up could not be made: Too many open files\n",

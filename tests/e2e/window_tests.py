@@ -11,11 +11,13 @@ import shlex
 import sys
 import tempfile
 
-from harness import XServer, check, main
-from window_harness import (GAME_OPTIONS, ENDINGS, STATES, Game, PageData, check_cross_box, cross_centre, end_by_close_button,
-                            reach_pause, reach_play, reach_title, readout_rows, steer_right)
+from quellmarch_tests.cases import check, main, required_options
+from quellmarch_tests.daemons import XServer
+from quellmarch_tests.desktops import START
+from quellmarch_tests.game import (ENDINGS, STATES, Game, Program, check_quiet, end_by_close_button, reach_pause,
+                                   reach_play, reach_title, steer_right)
+from quellmarch_tests.page import PageData, check_cross_box, cross_centre, readout_rows
 
-START = (100, 100)        # where every level puts the player
 
 # The game takes no options. These are FreeGLUT's own, each of which would change
 # the window if it reached FreeGLUT: another display, a small window, an icon.
@@ -90,16 +92,15 @@ def with_options(program, options, directory):
 
 
 def run(arguments):
-    program, send_close = os.path.abspath(arguments.program), os.path.abspath(arguments.send_close)
+    program = os.path.abspath(arguments.program)
     data = PageData(arguments.repo)
     with tempfile.TemporaryDirectory(prefix="quellmarch-e2e-launch-") as scratch, XServer() as xserver:
         if arguments.case == "title_despite_options":
             program = with_options(program, FREEGLUT_OPTIONS, scratch)
-        with Game(xserver, program, arguments.repo, data, send_close) as game:
+        with Game(xserver, Program(program, arguments.repo), data, arguments.send_close) as game:
             CASES[arguments.case](game, data)
-            output = game.output()
-            check(output == b"", f"the program printed: {output[:300]!r}")
+            check_quiet(game)
 
 
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, GAME_OPTIONS))
+    sys.exit(main(CASES, run, required_options("--program", "--send-close", "--repo")))

@@ -12,72 +12,17 @@ wineserver saves it as the session ends once the prefix is idle.
 import ntpath
 import os
 import re
-import subprocess
 import sys
 import tempfile
-import time
 
-import shell_link
-from wine_harness import (GAME, START_SECONDS, Failure, WineDesktop, WineGame, WinePrefix, check, find_one,
-                          game_arguments, processes_of, program_of)
-
-from harness import dies_with_test  # noqa: E402  (tests/e2e, put on the path by wine_harness)
-from window_harness import PageData, reach_title  # noqa: E402
+from quellmarch_tests import shell_link
+from quellmarch_tests.cases import Failure, check, main, required_options
+from quellmarch_tests.game import end_by_close_button, reach_title
+from quellmarch_tests.page import PageData
+from quellmarch_tests.wine import GAME, Shortcut, WineDesktop, WinePrefix, find_one
 
 UNINSTALL_KEY = r"[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-CLOSE_LIMIT = 1.0
 GAME_NAME = re.compile(r"quellmarch", re.IGNORECASE)
-
-
-class Detached:
-    """A process that is not the test's child, started by Explorer's way: watched through /proc."""
-
-    def __init__(self, pid):
-        self.pid, self.returncode = pid, None
-
-    def poll(self):
-        try:
-            with open(f"/proc/{self.pid}/stat") as stat:
-                state = stat.read().rsplit(")", 1)[1].split()[0]
-        except FileNotFoundError:
-            state = "X"
-        if state in "ZX":
-            self.returncode = "ended"
-        return self.returncode
-
-
-class ShortcutGame(WineGame):
-    """The game as the Start-menu shortcut starts it, through Wine's `start`, which resolves the shortcut."""
-
-    def __init__(self, desktop, link, page_data, send_close):
-        self.x, self.page_data, self.send_close_program = desktop.x, page_data, send_close
-        self.env = dict(desktop.environment(), DISPLAY=desktop.x.display)
-        self.stdout = self.stderr = None
-        # The game inherits start's output: neither may hold a pipe that the test waits to see closed.
-        started = subprocess.run(["wine", "start", link], env=self.env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=START_SECONDS,
-                                 preexec_fn=dies_with_test())
-        check(started.returncode == 0, f"start {link}: status {started.returncode}")
-        self.process = Detached(self._find_pid(desktop.prefix.path))
-        self.stopped = False
-        self.window = self._find_window(timeout=START_SECONDS)
-
-    @staticmethod
-    def _find_pid(prefix, timeout=START_SECONDS):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for pid in processes_of(prefix):
-                if program_of(pid).lower().endswith("\\" + GAME):
-                    return pid
-            time.sleep(0.1)
-        raise Failure(f"no {GAME} process after starting the shortcut")
-
-    def current_folder(self):
-        return os.readlink(f"/proc/{self.process.pid}/cwd")
-
-    def end(self):
-        if self.process.poll() is None:
-            os.kill(self.process.pid, 9)
 
 
 # ---------------------------------------------------------------- the prefix's state
@@ -166,20 +111,14 @@ def check_shortcut(prefix, link_path):
 
 
 def play_from_shortcut(args, prefix, desktop, link_path, unix_folder, data):
-    game = ShortcutGame(desktop, prefix.windows_path(os.path.join(prefix.path, link_path)), data, args.send_close)
-    try:
-        check(os.path.realpath(game.current_folder()) == os.path.realpath(unix_folder),
-              f"the game runs in {game.current_folder()}, not in {unix_folder}")
+    """The game from the shortcut runs in its folder, shows its title and ends at the close button."""
+    launcher = Shortcut(prefix.windows_path(os.path.join(prefix.path, link_path)), prefix)
+    with desktop.start_game(launcher, data, args.send_close) as game:
+        check(os.path.realpath(game.directory) == os.path.realpath(unix_folder),
+              f"the game runs in {game.directory}, not in {unix_folder}")
         reach_title(game, data)
-        start = time.monotonic()
-        game.close_button()
-        while game.process.poll() is None:
-            check(time.monotonic() - start <= CLOSE_LIMIT, f"the game still runs {CLOSE_LIMIT} s after the close")
-            time.sleep(0.01)
-        print(f"the game from the shortcut showed its title in its folder and closed in "
-              f"{time.monotonic() - start:.2f} s")
-    finally:
-        game.end()
+        end_by_close_button(game)
+    print("the game from the shortcut showed its title in its folder and closed")
 
 
 def uninstall(prefix, desktop, entry):
@@ -219,17 +158,14 @@ def run(args, directory, data):
     print("uninstalled: no file and no registry key of the game left")
 
 
-def main():
-    args = game_arguments()
+def run_installer(args):
+    args.build, args.send_close = os.path.abspath(args.build), os.path.abspath(args.send_close)
     with tempfile.TemporaryDirectory(prefix="qm_wine_install_") as directory:
-        try:
-            run(args, directory, PageData(args.repo))
-        except Failure as failure:
-            print(f"installer: FAILED: {failure}")
-            return 1
-    print("installer: passed")
-    return 0
+        run(args, directory, PageData(args.repo))
 
+
+CASES = {"installer": run_installer}
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, lambda args: CASES[args.case](args),
+                  required_options("--build", "--prefix", "--send-close", "--repo")))

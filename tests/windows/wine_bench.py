@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Benchmarks of the Windows build under Wine, each beside its baseline from the same run.
 
-Usage: wine_bench.py --build BUILD_WINDOWS --prefix WINE_PREFIX --linux-program QUELLMARCH
-                     --probe LATENCY_PROBE --bare-loop BARE_LOOP_EXE --repo REPOSITORY [--keys N] [--figures FILE]
+Usage: wine_bench.py bench --build BUILD_WINDOWS --prefix WINE_PREFIX --linux-program QUELLMARCH
+                           --probe LATENCY_PROBE --bare-loop BARE_LOOP_EXE --repo REPOSITORY [--keys N] [--figures FILE]
 
 On one private Xvfb (1280 x 800), in this order:
   1. the Linux build under the project's latency probe (bench/latency_probe);
@@ -19,7 +19,6 @@ A missed goal is a figure to look at, not a failure: the script fails only when
 something could not be measured. FILE gets the summary too.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -27,14 +26,15 @@ import subprocess
 import sys
 import tempfile
 
-from wine_harness import Failure, WinePrefix, check, find_one, own_environment, unpack_zip
-
-from harness import XServer, dies_with_test  # noqa: E402  (tests/e2e, put on the path by wine_harness)
+from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
+from quellmarch_tests.daemons import XServer, clean_environment, dies_with_test
+from quellmarch_tests.wine import WinePrefix, find_one, unpack_zip
 
 # Fresh games allowed when the probe finds no cross to watch (status 3). The
 # sun reaches the player within a probe's run in about one start in three;
 # each start is a new draw, and a lost one costs under a minute.
-ATTEMPTS = 10
+PROBE_RUNS = 10
+NOTHING_TO_WATCH = 3
 BARE_SECONDS = 3
 FRAME_SHARE_GOAL = 0.90
 KEY_GOAL_MS = 2.0
@@ -43,22 +43,23 @@ PROBE_SECONDS = 300
 
 def run_probe(start_game, probe, keys, display, label):
     """The probe's output against a fresh game; starts the game again when the probe asks for it."""
-    for attempt in range(1, ATTEMPTS + 1):
+    def one_game():
         game = start_game()
         try:
-            result = subprocess.run([probe, str(game.pid), str(keys)], env=own_environment(DISPLAY=display),
+            result = subprocess.run([probe, str(game.pid), str(keys)], env=clean_environment(DISPLAY=display),
                                     capture_output=True, text=True, timeout=PROBE_SECONDS,
                                     preexec_fn=dies_with_test())
         finally:
             if game.poll() is None:
                 game.kill()
             game.wait()
-        print(f"== latency probe, {label}, attempt {attempt}")
+        print(f"== latency probe, {label}")
         print(result.stdout + result.stderr, end="")
-        if result.returncode != 3:
-            check(result.returncode == 0, f"the probe could not measure the {label} game: {result.returncode}")
-            return result.stdout
-    raise Failure(f"the {label} game never started with the cross alone in its room")
+        if result.returncode == NOTHING_TO_WATCH:
+            raise StartAgain(f"the {label} game had no cross alone in its room")
+        check(result.returncode == 0, f"the probe could not measure the {label} game: {result.returncode}")
+        return result.stdout
+    return with_fresh_runs(one_game, PROBE_RUNS)
 
 
 def figure(pattern, text, what):
@@ -105,7 +106,7 @@ def measure(args, directory):
     prefix = WinePrefix(args.prefix)
     prefix.require()
     with XServer() as xserver:
-        linux_env = own_environment(DISPLAY=xserver.display, ALSOFT_DRIVERS="null")
+        linux_env = clean_environment(DISPLAY=xserver.display, ALSOFT_DRIVERS="null")
         linux = probe_figures(run_probe(
             lambda: subprocess.Popen([args.linux_program], cwd=linux_folder, env=linux_env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -139,29 +140,29 @@ def measure(args, directory):
     return lines
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--build", "--prefix", "--linux-program", "--probe", "--bare-loop", "--repo"):
-        parser.add_argument(option, required=True)
-    parser.add_argument("--keys", type=int, default=60)
-    parser.add_argument("--figures")
-    args = parser.parse_args()
+def bench(args):
+    """Measures; a missed goal is printed, and only a figure that could not be measured fails."""
     args.build, args.linux_program, args.probe, args.bare_loop = map(
         os.path.abspath, (args.build, args.linux_program, args.probe, args.bare_loop))
+    lines = ["== Windows build under Wine: no figures"]
     with tempfile.TemporaryDirectory(prefix="qm_wine_bench_") as directory:
         try:
             lines = measure(args, directory)
         except (Failure, subprocess.TimeoutExpired) as failure:
             lines = [f"== Windows build under Wine: no figures: {failure}"]
-            status = 1
-        else:
-            status = 0
-    print("\n".join(lines))
-    if args.figures:
-        with open(args.figures, "w") as figures:
-            figures.write("\n".join(lines) + "\n")
-    return status
+            raise Failure(str(failure)) from failure
+        finally:
+            print("\n".join(lines))
+            if args.figures:
+                with open(args.figures, "w") as figures:
+                    figures.write("\n".join(lines) + "\n")
+
+
+def options(parser):
+    required_options("--build", "--prefix", "--linux-program", "--probe", "--bare-loop", "--repo")(parser)
+    parser.add_argument("--keys", type=int, default=60)
+    parser.add_argument("--figures")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main({"bench": bench}, bench, options, runs=1))

@@ -1,4 +1,4 @@
-"""Runs the Windows build of the game under Wine, on a private X server and sound server.
+"""Wine prefixes and sessions, and the Windows game on a desktop of its own.
 
 Each stage run has one Wine prefix of its own, booted fresh by the stage's first
 test and reused by the others. A test that uses it owns its Wine session: the
@@ -6,12 +6,11 @@ session ends with `wineserver -k` on that prefix and a sweep of any process stil
 carrying the prefix, and a reaper process does the same should the test itself
 be killed, so that no wineserver or Windows process outlives a test.
 
-The X server, the capture of the window and the sound server are the Linux
-end-to-end tests' own (tests/e2e), so that a page read back under Wine is
-checked by exactly the code that checks it on Linux.
+The stage's fixtures run this module: `python3 -m quellmarch_tests.wine boot
+PREFIX` boots a fresh prefix, `remove PREFIX` ends what still runs in it and
+removes it; `reap PREFIX` is the reaper.
 """
 
-import argparse
 import contextlib
 import ntpath
 import os
@@ -22,12 +21,12 @@ import sys
 import time
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from quellmarch_tests.cases import Failure, check
+from quellmarch_tests.daemons import Daemon, adopt_orphans, clean_environment, dies_with_test, wait_until
+from quellmarch_tests.desktops import OpenboxDesktop
+from quellmarch_tests.game import Launcher
 
-from sound_server import PulseServer  # noqa: E402
-from harness import Failure, WindowManager, XServer, check, dies_with_test  # noqa: E402
-from window_harness import Game  # noqa: E402
-
+PACKAGE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Wine asks to download Mono and Gecko when it boots a prefix, and its menu
 # builder writes desktop entries into the user's home: neither belongs in a test.
 QUIET_OVERRIDES = "mscoree=d;mshtml=d;winemenubuilder.exe=d"
@@ -36,18 +35,8 @@ NO_AUDIO_OVERRIDES = "winepulse.drv=d;winealsa.drv=d;wineoss.drv=d"
 BOOT_SECONDS = 300
 START_SECONDS = 60    # from `wine` to the game's window, wineserver start included
 GAME = "quellmarch.exe"
-
-# Variables of the test's own environment that could reach another desktop,
-# sound server or Wine installation.
-FOREIGN_PREFIXES = ("WINE", "PULSE_", "ALSOFT_", "XDG_", "DBUS_", "PIPEWIRE_")
-FOREIGN_NAMES = ("DISPLAY", "HOME", "SESSION_MANAGER")
-
-
-def own_environment(**settings):
-    env = {name: value for name, value in os.environ.items()
-           if not name.startswith(FOREIGN_PREFIXES) and name not in FOREIGN_NAMES}
-    env.update(settings)
-    return env
+# What Wine and FreeGLUT print under WINEDEBUG=-all on every start, and nothing of the game's.
+KNOWN_NOISE = (b"fgPlatformInitialize: CreateDC failed", b"quite likely caused by a bad '-display' parameter")
 
 
 class WinePrefix:
@@ -59,7 +48,7 @@ class WinePrefix:
 
     def environment(self, base=None, overrides="", **settings):
         """base (by default a clean environment) with this prefix, Wine kept quiet and the overrides added."""
-        env = dict(base) if base is not None else own_environment()
+        env = dict(base) if base is not None else clean_environment()
         for name in [name for name in env if name.startswith(("WINE", "ALSOFT_"))]:
             del env[name]
         # Wine names unix files in the locale's encoding: UTF-8, as on any current desktop.
@@ -105,8 +94,8 @@ class WinePrefix:
     @contextlib.contextmanager
     def session(self):
         """Whatever runs in this prefix within the block is ended when the block ends, or the test dies."""
-        reaper = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--reap", self.path],
-                                  stdin=subprocess.PIPE, env=own_environment(), start_new_session=True)
+        reaper = subprocess.Popen([sys.executable, "-B", "-m", __name__, "reap", self.path], stdin=subprocess.PIPE,
+                                  env=clean_environment(PYTHONPATH=PACKAGE_ROOT), start_new_session=True)
         try:
             yield self
         finally:
@@ -125,10 +114,8 @@ class WinePrefix:
         The wineserver saves the registry as it ends, so the prefix's files then
         hold all that its programs did. The server may be a persistent one, which
         `wineserver -w` would wait for in vain."""
-        deadline = time.monotonic() + timeout
-        while busy := [name for name in map(program_of, processes_of(self.path)) if not is_wine_system(name)]:
-            check(time.monotonic() < deadline, f"still running in the prefix after {timeout} s: {busy}")
-            time.sleep(0.1)
+        busy = lambda: [name for name in map(program_of, processes_of(self.path)) if not is_wine_system(name)]
+        wait_until(lambda: not busy(), timeout, f"still running in the prefix: {busy()}", pause=0.1)
         end_session(self.path)
 
     def windows_path(self, unix_path):
@@ -206,21 +193,6 @@ def reap(prefix):
     end_session(prefix)
 
 
-# ---------------------------------------------------------------- the game's files
-
-def game_arguments(cases=None):
-    """The command line of a script that starts the Windows game, with the two built files' paths made absolute.
-
-    cases, when given, are the names the script's first argument chooses from."""
-    parser = argparse.ArgumentParser()
-    if cases is not None:
-        parser.add_argument("case", choices=sorted(cases))
-    for option in ("--build", "--prefix", "--send-close", "--repo"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    args.build, args.send_close = map(os.path.abspath, (args.build, args.send_close))
-    return args
-
 
 def find_one(folder, pattern_check, what):
     """The one file under folder for which pattern_check(name) holds; fails clearly when there is none."""
@@ -244,101 +216,188 @@ def unpack_zip(archive, folder):
 
 # ---------------------------------------------------------------- the game under Wine
 
-class WineGame(Game):
-    """The game under Wine, started as Explorer starts it: from its own folder, which stays its current folder.
 
-    Everything but the start is the Linux harness's Game: the window found by its
-    title, captures, XTest keys, the close request, freezing and the exit status."""
+# ---------------------------------------------------------------- the game under Wine
 
-    def __init__(self, xserver, folder, page_data, send_close, environment):
-        self.directory = folder
-        # `wine` execs the Wine loader, which becomes the Windows process: this
-        # pid is the game's own, for its status and for freezing it.
-        self.launch(xserver, ["wine", os.path.join(folder, GAME)], page_data, send_close,
-                    xserver.client_environment(environment), preexec_fn=dies_with_test())
+class WineExe(Launcher):
+    """The Windows game started by `wine GAME` in its folder, which stays for the caller.
 
-    def _find_window(self, timeout=START_SECONDS):
-        return super()._find_window(timeout)
+    `wine` execs the Wine loader, which becomes the Windows process: its pid is
+    the game's own, for its status and for freezing it."""
 
-    def end(self):
-        """Kills the game if it still runs; the folder stays for the caller."""
-        if self.process is not None and self.process.poll() is None:
-            if self.stopped:
-                self.thaw()
-            os.kill(self.process.pid, signal.SIGKILL)
-            self.process.wait()
-        self.stdout.close()
-        self.stderr.close()
+    window_timeout = START_SECONDS
+    noise = KNOWN_NOISE
+    keep_directory = True
+
+    def __init__(self, folder):
+        super().__init__(["wine", os.path.join(folder, GAME)], folder)
 
 
-# What Wine and FreeGLUT print under WINEDEBUG=-all on every start, and nothing of the game's.
-KNOWN_NOISE = (b"fgPlatformInitialize: CreateDC failed", b"quite likely caused by a bad '-display' parameter")
+class Detached:
+    """A process that the test did not start as its child, as Explorer starts it. Wine detaches
+    a new process from its starter, so the test, a subreaper, adopts it and reads its status;
+    where it was not adopted, /proc says when it ended and its status stays unknown (None)."""
+
+    def __init__(self, pid):
+        self.pid, self.returncode, self.adopted, self.ended = pid, None, True, False
+
+    def poll(self):
+        """The exit status once the process ended and was read; None while it runs or when unknown."""
+        if self.ended:
+            return self.returncode
+        try:
+            found, status = os.waitpid(self.pid, os.WNOHANG)
+            if found == self.pid:
+                self.returncode, self.ended = os.waitstatus_to_exitcode(status), True
+            return self.returncode
+        except ChildProcessError:
+            self.adopted = False
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                self.ended = stat.read().rsplit(")", 1)[1].split()[0] in "ZX"
+        except FileNotFoundError:
+            self.ended = True
+        return None
+
+    def wait(self, timeout):
+        try:
+            wait_until(lambda: self.poll() is not None or self.ended, timeout, "", pause=0.01)
+        except Failure:
+            raise subprocess.TimeoutExpired(f"pid {self.pid}", timeout) from None
+        return self.returncode
 
 
-def unexpected_output(game):
-    """The lines the game printed, without the known start-up lines of Wine and FreeGLUT."""
-    lines = [line for line in game.output().splitlines() if line.strip()]
-    return [line for line in lines if not any(noise in line for noise in KNOWN_NOISE)]
+class Shortcut(Launcher):
+    """The game as a Start-menu shortcut starts it, through Wine's `start`, which resolves the shortcut.
+    The game inherits start's output: neither may hold a pipe that the test waits to see closed, so
+    nothing of what it prints is kept."""
+
+    window_timeout = START_SECONDS
+    noise = KNOWN_NOISE
+
+    def __init__(self, link, prefix):
+        super().__init__(["wine", "start", link], None)
+        self.prefix = prefix
+
+    @property
+    def knows_status(self):
+        return self.process is not None and self.process.adopted
+
+    def start(self, env):
+        adopt_orphans()  # the game's starter ends at once: the game is then the test's own
+        started = subprocess.run(self.command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, timeout=START_SECONDS, preexec_fn=dies_with_test())
+        check(started.returncode == 0, f"start {self.command[-1]}: status {started.returncode}")
+        pid = wait_until(lambda: next((pid for pid in processes_of(self.prefix.path)
+                                       if program_of(pid).lower().endswith("\\" + GAME)), None),
+                         START_SECONDS, f"no {GAME} process after starting the shortcut", pause=0.1)
+        self.process = Detached(pid)
+        self.directory = os.readlink(f"/proc/{pid}/cwd")
+        return self.process
+
+    def stop(self, process):
+        if process.poll() is None and not process.ended:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(process.pid, signal.SIGKILL)
+            process.wait(timeout=10)
+
+    def close(self):
+        pass
 
 
-class WineDesktop:
-    """A private Xvfb with a window manager, a private PulseAudio with a null sink, and a session of the prefix on them.
+class Wineserver(Daemon):
+    """The prefix's wineserver, persistent, and Wine's system processes, up before any program of the test.
+
+    On Windows the system is up before a game starts. Here the first Wine
+    program of a session would start them itself: they would write into its
+    output, and their start-up would race with its own. The stop ends the
+    whole session of the prefix."""
+
+    name = "wineserver"
+    start_limit = START_SECONDS
+
+    def __init__(self, desktop):
+        super().__init__(desktop.directory)
+        self.desktop = desktop
+
+    def command(self):
+        return ["wineserver", "--foreground", "--persistent"]
+
+    def environment(self):
+        return self.desktop.environment()
+
+    def wait_until_ready(self, deadline):
+        # The system processes stay in the background: they get a file, never a
+        # pipe that this would wait to see closed.
+        with open(self.log, "ab") as log:
+            result = subprocess.run(["wine", "cmd", "/c", "exit"], env=self.environment(), stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=log, timeout=max(1.0, deadline - time.monotonic()),
+                                    preexec_fn=dies_with_test())
+        check(result.returncode == 0, f"Wine's system did not start: status {result.returncode}; "
+                                      f"{self.output()[-400:]!r}")
+
+    def stop(self):
+        end_session(self.desktop.prefix.path)
+        super().stop()
+
+
+class WineDesktop(OpenboxDesktop):
+    """openbox's desktop with a session of the prefix on it, the game's sound through Wine's PulseAudio driver.
 
     Wine on X leaves a window's frame and state to the window manager, as
     Windows leaves them to its desktop; with none, Wine waits two seconds for a
     withdrawn state that never comes each time a window is destroyed, and the
     game's end takes that long."""
 
+    name = "wine"
+    # Wine keeps the full-screen state to itself; the window's place and size are checked.
+    sets_full_screen_state = False
+
     def __init__(self, prefix, directory):
-        self.prefix, self.directory = prefix, directory
-        self.stack = contextlib.ExitStack()
+        super().__init__(directory)
+        self.prefix = prefix
 
-    def __enter__(self):
+    def start_daemons(self):
         self.prefix.require()
-        with self.stack as stack:
-            self.x = stack.enter_context(XServer())
-            stack.enter_context(WindowManager(self.x, self.directory))
-            self.pulse = stack.enter_context(PulseServer(self.directory))
-            stack.enter_context(self.prefix.session())  # left first: Wine ends before its servers
-            self._start_wine_system()
-            self.stack = stack.pop_all()
-        return self
-
-    def _start_wine_system(self):
-        """Starts the prefix's wineserver, for good, and its system processes, before any program of the test.
-
-        On Windows the system is up before a game starts. Here the first Wine
-        program of a session would start them itself: they would write into its
-        output, and their start-up would race with its own."""
-        env = self.environment()
-        log_path = os.path.join(self.directory, "wine-system.log")
-        # The server and the system processes stay in the background: they get
-        # a file, never a pipe that this would wait to see closed.
-        with open(log_path, "ab") as log:
-            for command in (["wineserver", "-p"], ["wine", "cmd", "/c", "exit"]):
-                result = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                        timeout=START_SECONDS, preexec_fn=dies_with_test())
-                if result.returncode != 0:
-                    with open(log_path, "rb") as said:
-                        raise Failure(f"Wine's system did not start: {' '.join(command)}: status "
-                                      f"{result.returncode}; {said.read()[-400:]!r}")
+        super().start_daemons()
+        self.start(self.prefix.session())  # left first: Wine ends before its servers
+        self.wineserver = self.start(Wineserver(self))
 
     def settle(self):
         """Waits for the prefix's programs to end, has the registry saved, and brings Wine's system up again."""
         self.prefix.end_when_idle()
-        self._start_wine_system()
-
-    def __exit__(self, *exc):
-        self.stack.close()
+        self.wineserver.stop()
+        self.wineserver.start()
 
     def environment(self, overrides="", **settings):
         """The Windows programs' environment: this desktop's sound server, through Wine's PulseAudio driver."""
-        return self.prefix.environment(self.pulse.client_environment(), overrides, DISPLAY=self.x.display,
+        return self.prefix.environment(self.pulse.client_environment(), overrides, DISPLAY=self.display.display,
                                        **settings)
 
-    def start_game(self, folder, page_data, send_close, overrides="", **settings):
-        return WineGame(self.x, folder, page_data, send_close, self.environment(overrides, **settings))
+    def game_environment(self):
+        return self.environment()
 
 
-if __name__ == "__main__" and sys.argv[1:2] == ["--reap"]:
-    reap(sys.argv[2])
+def main(command, path):
+    """The stage's fixtures and the reaper."""
+    prefix = WinePrefix(path)
+    if command == "boot":
+        start = time.monotonic()
+        prefix.boot()
+        print(f"booted a fresh Wine prefix at {prefix.path} in {time.monotonic() - start:.1f} s")
+    elif command == "remove":
+        end_session(prefix.path)
+        prefix.remove()
+        check(not os.path.exists(prefix.path), f"{prefix.path} is still there")
+    elif command == "reap":
+        reap(prefix.path)
+    else:
+        raise Failure(f"no command {command!r}: boot, remove or reap")
+
+
+if __name__ == "__main__":
+    try:
+        main(*sys.argv[1:3])
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        sys.exit(f"{sys.argv[1]}: FAILED: {failure}")
+    print(f"{sys.argv[1]}: passed")

@@ -1,7 +1,6 @@
-#!/usr/bin/python3
 """Runs a command that measures one run of the game, again while the run could show nothing.
 
-Usage: fresh_runs.py COMMAND [ARGUMENT...]
+Usage: python3 -m quellmarch_tests.fresh_runs COMMAND [ARGUMENT...]
 The command exits with status 3 when the random placement left nothing to
 measure (the player on a wormhole mouth, or taken by the sun): a fresh game
 places everything anew. Exits with the command's status, or 3 when no run of
@@ -11,7 +10,7 @@ those allowed could show anything.
 import subprocess
 import sys
 
-from harness import Failure, StartAgain, with_fresh_runs
+from quellmarch_tests.cases import Failure, StartAgain, with_fresh_runs
 
 NOTHING_TO_SHOW = 3
 

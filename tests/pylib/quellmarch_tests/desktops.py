@@ -1,0 +1,402 @@
+"""Each desktop the game runs on, and the cases that every desktop runs, from one table.
+
+A desktop is the daemons of one run: openbox on a private Xvfb with PulseAudio;
+GNOME's mutter headless with PipeWire; weston headless without a sound server;
+each Wayland compositor on a private session bus, running the game's window
+through its own XWayland. Wine's desktop (wine.WineDesktop) is openbox's with
+a Wine session on it. DESKTOP_CASES names each case once; NOT_RUN says which
+desktop cannot run which case today, and why.
+"""
+
+import glob
+import os
+import re
+import signal
+import time
+
+from quellmarch_tests.cases import Failure, check
+from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, Daemons, SessionBus, WindowManager,
+                                      XServer, adopt_orphans, processes_in_group, stop_process, wait_until,
+                                      window_manager_name)
+from quellmarch_tests.game import (ENDINGS, STATES, Game, check_quiet, end_by_close_button, reach_pause, reach_play,
+                                   reach_title, steer_right)
+from quellmarch_tests.page import banner_page, cross_centre, is_play, page_of, time_left
+from quellmarch_tests.sound import PipeWireServer, PulseServer
+
+START = (100, 100)         # where every level puts the player
+DISPLAY_GONE_LIMIT = 2.0   # seconds from the display's end to the end of the program
+DISPLAY_GONE_STATUS = 1    # the program's own handler of a lost X connection ends it with _exit(1)
+COUNTDOWN_SLICE = 0.02     # seconds of play between two looks while waiting for the countdown
+COUNTDOWN_PLAY = 20.0      # seconds of play within which the countdown must fall, sanitizer builds included
+RUN_ON = 0.3               # seconds that the game plays on right after a fault, before it is looked at
+SOUND_LOSS_LOG = re.compile(rb"AL lib: \(EE\) .*")  # what OpenAL Soft prints when its server goes away
+# Unended, the banner pause lasts 8 s; a page of play well before then shows the key ended it.
+PAUSE_LIMIT = 4.0
+# The page shows before its wait begins only when the game's thread is kept
+# from the processor between the two; a key pressed in that gap rightly ends
+# nothing. This much later the wait has begun even on a busy machine.
+SETTLE = 0.5
+
+
+# ---------------------------------------------------------------- Wayland compositors
+
+class Compositor(Daemon):
+    """A Wayland compositor on the test's session bus whose XWayland the test's X clients use.
+
+    It starts XWayland itself, rootless, on an X display that it picks; an X
+    client reaches it through the display and authority that the compositor
+    reports, and through nothing else. XWayland is the compositor's child, in
+    its process group, and goes with it."""
+
+    wm_name = None         # the name on its window manager's check window
+    display_line = None    # the pattern of the log line that names XWayland's display
+    grace = 10
+    start_limit = 60       # for the compositor and its XWayland, on a loaded machine
+
+    def authority(self):
+        """The XWayland authority file that clients need, or None when XWayland asks for none."""
+        return None
+
+    def client_environment(self, base=None):
+        """base (the compositor's own environment by default) with what an X client needs to reach
+        this XWayland, and no other X server."""
+        env = dict(self.environment() if base is None else base, DISPLAY=self.display)
+        env.pop("XAUTHORITY", None)
+        if self.authority():
+            env["XAUTHORITY"] = self.authority()
+        return env
+
+    def start(self):
+        adopt_orphans()  # weston ends without waiting for XWayland and its helper clients
+        self.display = None
+        super().start()
+
+    def wait_until_ready(self, deadline):
+        def managing():
+            if self.display is None:
+                found = re.search(self.display_line, self.output())
+                self.display = found and found.group(1).decode()
+                return False
+            return window_manager_name(self.client_environment()) == self.wm_name
+        self.wait_for(managing, "never managed an X display", deadline)
+
+    def remaining(self):
+        """The processes of the compositor's group still running: itself, XWayland, anything they started."""
+        return processes_in_group(self.process.pid)
+
+    def stop(self):
+        if self.process is not None:
+            stop_process(self.process, self.grace)
+            for pid, _ in processes_in_group(self.process.pid, zombies=True):
+                reap(pid, self.grace)
+
+
+def reap(pid, grace):
+    """Waits for a process the test adopted to end; SIGKILL after grace seconds."""
+    deadline = time.monotonic() + grace
+    while True:
+        try:
+            if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                return
+        except ChildProcessError:  # not adopted: it ended before its parent
+            return
+        if time.monotonic() > deadline:
+            os.kill(pid, signal.SIGKILL)
+        time.sleep(0.02)
+
+
+class MutterCompositor(Compositor):
+    """GNOME's compositor, as Debian's default desktop runs it, on a virtual monitor instead of a screen."""
+
+    name = "mutter"
+    wm_name = "Mutter"
+    display_line = rb"Using public X11 display (:\d+)"
+
+    def command(self):
+        return ["mutter", "--headless", "--wayland", "--virtual-monitor", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}"]
+
+    def authority(self):
+        # mutter writes it into its runtime folder under a random name.
+        found = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
+        return found[0] if found else None
+
+
+class WestonCompositor(Compositor):
+    """The reference compositor, headless."""
+
+    name = "weston"
+    wm_name = "Weston WM"
+    display_line = rb"xserver listening on display (:\d+)"
+
+    def command(self):
+        return ["weston", "--backend=headless-backend.so", f"--width={SCREEN_WIDTH}", f"--height={SCREEN_HEIGHT}",
+                "--xwayland", "--socket=wayland-quellmarch", "--idle-time=0"]
+
+
+# ---------------------------------------------------------------- desktops
+
+class Desktop(Daemons):
+    """The daemons of one run. display shows the game's window and is what a logout ends;
+    pulse is the sound server, or None. focused: whether the desktop gives the game's
+    window the X focus (weston headless has no keyboard on its seat). sets_full_screen_state:
+    whether the window manager marks the full-screen window _NET_WM_STATE_FULLSCREEN."""
+
+    name = None
+    pulse = None
+    focused = True
+    sets_full_screen_state = True
+
+    def __init__(self, directory):
+        self.directory = directory
+
+    def __enter__(self):
+        super().__enter__()
+        with self.stack:
+            self.start_daemons()
+            self.stack = self.stack.pop_all()
+        return self
+
+    def game_environment(self):
+        return self.pulse.client_environment() if self.pulse else dict(self.display.environment(),
+                                                                         ALSOFT_DRIVERS="null")
+
+    def start_game(self, launcher, data, send_close):
+        return Game(self.display, launcher, data, send_close, self.game_environment(), self.focused)
+
+    def output(self):
+        """The last words of the desktop's daemons, for a failure's report."""
+        return self.display.output()[-600:] + (self.pulse.output()[-600:] if self.pulse else b"")
+
+    def left_after_display(self):
+        """Processes of the display that outlive its end: none for an X server, XWayland's for a compositor."""
+        return []
+
+
+class OpenboxDesktop(Desktop):
+    """A private Xvfb, openbox with Debian's stock configuration, and a private PulseAudio with a null sink."""
+
+    name = "openbox"
+
+    def start_daemons(self):
+        self.display = self.start(XServer(self.directory))
+        self.start(WindowManager(self.display, self.directory))
+        self.pulse = self.start(PulseServer(self.directory))
+
+
+class WaylandDesktop(Desktop):
+    """A private session bus, a compositor and maybe PipeWire."""
+
+    compositor = None
+    with_sound = False
+
+    def start_daemons(self):
+        bus = self.start(SessionBus(self.directory))
+        self.display = self.start(self.compositor(self.directory, bus))
+        if self.with_sound:
+            self.pulse = self.start(PipeWireServer(self.directory, bus))
+
+    def left_after_display(self):
+        return self.display.remaining()
+
+
+class MutterDesktop(WaylandDesktop):
+    name, compositor, with_sound = "mutter", MutterCompositor, True
+
+
+class WestonDesktop(WaylandDesktop):
+    name, compositor, focused = "weston", WestonCompositor, False
+
+
+# ---------------------------------------------------------------- checks
+
+def check_sound_on_server(desktop, timeout=5):
+    """The game has opened its one stream on the desktop's sound server; Wine opens it a moment after the window."""
+    wait_until(desktop.pulse.sink_inputs, timeout, "the game opened no stream on the sound server")
+    streams = desktop.pulse.sink_inputs()
+    check(len(streams) == 1, f"the game has no stream of its own on the sound server: {streams}")
+
+
+def check_stream_gone(desktop, timeout=1.0):
+    """The game's stream leaves the sound server, which notices the closed connection in its own time."""
+    wait_until(lambda: not desktop.pulse.sink_inputs(), timeout, "the game's stream is still on the sound server",
+               pause=0.02)
+
+
+def check_full_screen(desktop, game):
+    """The window covers the screen at 0, 0, and the window manager marked it full screen where it does."""
+    if desktop.sets_full_screen_state:
+        state = lambda: game.tool("xprop", "-id", game.window, "_NET_WM_STATE").stdout.decode()
+        wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in state(), 5, f"window state: {state()!r}")
+    check(game.geometry() == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT),
+          f"the window lies at {game.geometry()}, not over the screen")
+
+
+def check_play_goes_on(game, data):
+    """The frozen program is still in play: its countdown falls and its keys still steer the cross."""
+    page = page_of(data, game.capture())
+    check(is_play(data, page), "the window no longer shows play")
+    before, start = time_left(data, page), time.monotonic()
+    for _ in range(int(COUNTDOWN_PLAY / COUNTDOWN_SLICE)):
+        game.run_slice(COUNTDOWN_SLICE)
+        page = page_of(data, game.capture())
+        if is_play(data, page) and time_left(data, page) < before:
+            break
+    else:
+        raise Failure(f"the countdown stayed at {before}")
+    print(f"the countdown fell from {before} to {time_left(data, page)} ({time.monotonic() - start:.2f} s)")
+    start = time.monotonic()
+    steer_right(game, data, page)
+    print(f"the cross moved 5 pixels right ({time.monotonic() - start:.2f} s)")
+
+
+def key_alone_ends_both_waits(game, data, key):
+    """The key pressed alone ends the title's wait, then the banner pause, well before the pause runs out."""
+    reach_title(game, data)
+    time.sleep(SETTLE)
+    game.keys(key)
+    game.wait_for_page(banner_page(data))
+    time.sleep(SETTLE)
+    pressed = time.monotonic()
+    game.keys(key)
+    remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed))
+    wait_until(lambda: is_play(data, page_of(data, game.capture())), remaining,
+               f"no frame of play {PAUSE_LIMIT} s after the key at the banner", pause=0.02)
+    end_by_close_button(game)
+
+
+# ---------------------------------------------------------------- the cases
+
+def case_full_screen(desktop, game, data):
+    reach_title(game, data)  # full size, then the title page pixel for pixel
+    check_full_screen(desktop, game)
+    if desktop.pulse:
+        check_sound_on_server(desktop)
+    end_by_close_button(game)
+    check_quiet(game)
+
+
+def case_banner(desktop, game, data):
+    reach_pause(game, data)
+    end_by_close_button(game)
+    check_quiet(game)
+
+
+def case_steering(desktop, game, data):
+    """Five d presses move the cross five pixels right from where every level puts the player."""
+    page = reach_play(game, data)
+    check(cross_centre(page) == START, f"the cross starts at {cross_centre(page)}")
+    steer_right(game, data, page)
+    end_by_close_button(game)
+    check_quiet(game)
+
+
+def case_caps_lock(desktop, game, data):
+    """Caps Lock alone ends the title and the banner pause: FreeGLUT reports no key for it."""
+    key_alone_ends_both_waits(game, data, "Caps_Lock")
+    check_quiet(game)
+
+
+def ending_case(reach, end):
+    """The program asked to end in a state; the desktop turns Alt+F4 into its own close request."""
+    def run_case(desktop, game, data):
+        reach(game, data)
+        end(game)
+        check_quiet(game)
+    return run_case
+
+
+def sound_server_fault(number, restart):
+    """The server ends by a signal during play, and maybe comes back: the game plays on silently."""
+    def run_case(desktop, game, data):
+        reach_play(game, data)
+        check_sound_on_server(desktop)
+        game.thaw()
+        desktop.pulse.kill(number)
+        time.sleep(RUN_ON)
+        game.freeze()
+        if restart:
+            desktop.pulse.start()
+            game.run_slice(RUN_ON)
+        check_play_goes_on(game, data)
+        if restart:
+            # OpenAL Soft 1.19 cannot reopen a lost device: the sound stays off
+            # for the rest of the run. The README says so; this keeps it true.
+            streams = desktop.pulse.sink_inputs()
+            check(not streams, f"the game's sound came back on the new server: {streams}; update the README")
+        end_by_close_button(game)
+        check_quiet(game, also_allowed=SOUND_LOSS_LOG)
+    return run_case
+
+
+def display_gone(reach):
+    """The display ends (Xvfb, or the compositor with its XWayland), as at a logout: the program
+    ends by itself, soon, with its own failure status, and nothing of the display is left."""
+    def run_case(desktop, game, data):
+        reach(game, data)
+        if desktop.pulse:
+            check_sound_on_server(desktop)
+        if game.stopped:
+            game.thaw()
+        start = time.monotonic()
+        desktop.display.process.send_signal(signal.SIGTERM)
+        status, _ = game.wait_exit(timeout=DISPLAY_GONE_LIMIT + 3)
+        took, output = time.monotonic() - start, game.output()
+        check(status == DISPLAY_GONE_STATUS, f"the program ended with {status}, not {DISPLAY_GONE_STATUS} "
+              f"(a negative status is a signal); {output[:600]!r}")
+        check(took <= DISPLAY_GONE_LIMIT, f"the program took {took:.2f} s to end")
+        check(not [name for name in os.listdir(game.directory) if name.startswith("core")], "a core dump")
+        check(b"Sanitizer" not in output and b"runtime error" not in output, f"a sanitizer report: {output!r}")
+        # OpenAL Soft says this when the library is torn down under an open
+        # device: exit() ran while the game's threads still used the sound.
+        check(b"device not closed" not in output, f"the sound was not closed in order: {output!r}")
+        check(b"the connection to the X server was lost" in output, f"not the program's own end: {output!r}")
+        if desktop.pulse:
+            check_stream_gone(desktop)
+        left = max(0.0, start + DISPLAY_GONE_LIMIT - time.monotonic())
+        wait_until(lambda: not desktop.left_after_display(), left, f"still running after the display ended: {desktop.left_after_display()}")
+        print(f"display gone: status {status} in {took:.2f} s; the program printed {output[:200]!r}")
+    return run_case
+
+
+DESKTOP_CASES = {
+    "full_screen": case_full_screen,
+    "banner": case_banner,
+    "steering": case_steering,
+    "caps_lock": case_caps_lock,
+    **{f"{how}_at_{state}": ending_case(reach, end) for state, reach in STATES.items() for how, end in ENDINGS.items()},
+    **{f"display_gone_at_{state}": display_gone(reach) for state, reach in STATES.items()},
+    "sound_server_killed": sound_server_fault(signal.SIGKILL, restart=False),
+    "sound_server_restarted": sound_server_fault(signal.SIGTERM, restart=True),
+}
+
+# What a desktop cannot run today, and why. The cues through each sound server
+# are desktop_sound_tests.py's (PulseAudio, PipeWire) and zip_tests.py's (Wine).
+SOUND_CASES = ("sound_server_killed", "sound_server_restarted")
+NOT_RUN = {
+    "openbox": {},
+    "mutter": {},
+    "weston": {case: "the weston desktop has no sound server: the game plays on the null device"
+               for case in SOUND_CASES},
+    "wine": {**{f"display_gone_at_{state}": "not yet tried: Wine's end when its X server goes has not been measured"
+                for state in STATES},
+             **{case: "not yet tried: winepulse's end when its server goes has not been measured"
+                for case in SOUND_CASES}},
+}
+
+
+def cases_of(desktop):
+    """The table of cases that desktop runs."""
+    return {name: case for name, case in DESKTOP_CASES.items() if name not in NOT_RUN[desktop]}
+
+
+DESKTOPS = {desktop.name: desktop for desktop in (OpenboxDesktop, MutterDesktop, WestonDesktop)}
+
+
+def run_on(desktop, case, launcher, data, send_close):
+    """One run of a desktop case on a started desktop, with the game that launcher starts."""
+    try:
+        with desktop.start_game(launcher, data, send_close) as game:
+            case(desktop, game, data)
+    except Failure:
+        print(f"the desktop said: {desktop.output()!r}")
+        raise
