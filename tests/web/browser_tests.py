@@ -116,6 +116,9 @@ def case_no_web_audio(run):
 
 def case_without_isolation_headers(run):
     """Served without the two headers, the page isolates itself through its service worker and the game runs."""
+    # The page reloads itself once its worker controls it: a question asked while the browser
+    # swaps the documents is never answered, so the tests asks only once the new page runs.
+    wait_until(lambda: run.server.requested("page.js") >= 2, 30, "the page never loaded again under its worker")
     case_title(run)
     check(run.server.requested("sw.js"), "the page never fetched its service worker")
     check(run.browser.evaluate("navigator.serviceWorker.controller !== null"), "no service worker controls the page")

@@ -101,30 +101,33 @@ def capture_of_png(data):
 
 class Connection:
     """A JSON command connection over a WebSocket, as both DevTools and WebDriver BiDi speak it:
-    each command {id, method, params} answered by the message with its id; events are kept."""
+    each command {id, method, params} answered by the message with its id; events are let by."""
 
     def __init__(self, address, limit=30):
         import websockets  # Debian's python3-websockets; only the browser tests need it
         self.loop = asyncio.new_event_loop()
         asyncio.set_event_loop(self.loop)  # websockets 10 takes the current loop
-        self.limit, self.next_id, self.events = limit, 0, []
+        self.limit, self.next_id = limit, 0
         self.socket = self._run(websockets.connect(address, max_size=None, ping_interval=None))
 
-    def _run(self, awaitable):
-        return self.loop.run_until_complete(asyncio.wait_for(awaitable, self.limit))
+    def _run(self, awaitable, what="the connection"):
+        try:
+            return self.loop.run_until_complete(asyncio.wait_for(awaitable, self.limit))
+        except asyncio.TimeoutError:
+            raise Failure(f"{what}: the browser did not answer within {self.limit} s") from None
 
     async def _answer(self, number):
         while True:
             message = json.loads(await self.socket.recv())
             if message.get("id") == number:
                 return message
-            self.events.append(message)
+            # an event: no case waits for one
 
     def call(self, method, **params):
         """The result of one command; fails with the browser's error."""
         self.next_id += 1
         self._run(self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params})))
-        answer = self._run(self._answer(self.next_id))
+        answer = self._run(self._answer(self.next_id), method)
         check("error" not in answer, f"{method}: {answer.get('error')} {answer.get('message', '')}")
         return answer.get("result", {})
 
@@ -201,6 +204,7 @@ class Chromium(Browser):
             pages = [target for target in json.load(answer) if target["type"] == "page"]
         check(pages, "Chromium has no page")
         self.connection = Connection(pages[0]["webSocketDebuggerUrl"])
+        self.connection.call("Page.enable")  # for the scripts run before each page
         self.connection.call("Emulation.setDeviceMetricsOverride", width=SCREEN_WIDTH, height=SCREEN_HEIGHT,
                              deviceScaleFactor=1, mobile=False)
 
@@ -310,8 +314,8 @@ class WebServer(Daemon):
                                  deadline).group(1).decode()
 
     def requested(self, path):
-        """Whether the browser asked for the path, as the server's log says."""
-        return f'"GET /{path} ' in self.output().decode(errors="replace")
+        """How many times the browser asked for the path, as the server's log says."""
+        return self.output().decode(errors="replace").count(f'"GET /{path} ')
 
 
 # ---------------------------------------------------------------- the game in a page
