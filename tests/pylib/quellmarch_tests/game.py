@@ -119,6 +119,20 @@ def wait_until_settled(pid, timeout=10):
 
 # ---------------------------------------------------------------- the game
 
+def wait_for_page(capture, page_data, page, timeout):
+    """Waits until capture() shows exactly this page; fails with the first differences.
+    The one comparison of a window, or of a browser's view, with a page."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = differences(page_data, capture(), page)
+        if not found:
+            return
+        if time.monotonic() > deadline:
+            raise Failure("the window does not show the expected page; window x, y, seen, expected: "
+                          + "; ".join(map(str, found)))
+        time.sleep(0.05)
+
+
 class Game:
     """The game that a launcher starts, with its window on display (anything with client_environment()).
 
@@ -191,15 +205,7 @@ class Game:
 
     def wait_for_page(self, page, timeout=6):
         """Waits until the window shows exactly this page; fails with the first differences."""
-        deadline = time.monotonic() + timeout
-        while True:
-            found = differences(self.page_data, self.capture(), page)
-            if not found:
-                return
-            if time.monotonic() > deadline:
-                raise Failure("the window does not show the expected page; window x, y, seen, expected: "
-                              + "; ".join(map(str, found)))
-            time.sleep(0.05)
+        wait_for_page(self.capture, self.page_data, page, timeout)
 
     def keys(self, *names, delay_ms="30", timeout=10):
         """Key presses through XTEST, as a keyboard makes them."""

@@ -1,0 +1,370 @@
+"""The browser game: its web server, Chromium and Firefox driven through their own protocols, the page read back.
+
+Every piece is a Daemon of its own: the loopback web server (tools/web/serve.py
+on a copy of the zip's folder), headless Chromium spoken to through its
+DevTools protocol, and Firefox on a private Xvfb spoken to through WebDriver
+BiDi, with no driver between. A Browser opens the game at 1280 x 800, presses
+real key events, takes screenshots of the view and evaluates scripts in the
+page; BrowserGame puts that behind the calls that the desktop checks make of
+a game (keys, capture, wait_for_page, run_slice).
+"""
+
+import asyncio
+import base64
+import contextlib
+import json
+import os
+import re
+import shutil
+import signal
+import struct
+import sys
+import time
+import urllib.request
+import zipfile
+import zlib
+
+from quellmarch_tests.cases import Failure, check
+from quellmarch_tests.daemons import SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, processes_in_group, wait_until
+from quellmarch_tests.game import wait_for_page
+from quellmarch_tests.page import Capture
+
+PAGE_LOAD_LIMIT = 60  # seconds from navigation to the title, on a loaded machine
+
+
+def unpack_game(source, folder, leave_out=()):
+    """The browser game's files in folder, from its zip or its staged folder, without the paths in leave_out."""
+    if os.path.isdir(source):
+        shutil.copytree(source, folder, dirs_exist_ok=True)
+    else:
+        with zipfile.ZipFile(source) as archive:
+            archive.extractall(folder)
+    for path in leave_out:
+        os.remove(os.path.join(folder, path))
+    return folder
+
+
+# ---------------------------------------------------------------- screenshots
+
+def _add_bytes(a, b):
+    """Bytewise a + b modulo 256, of two equal-length byte strings, in one pass over big integers."""
+    n = len(a)
+    x, y = int.from_bytes(a, "big"), int.from_bytes(b, "big")
+    low, high = int.from_bytes(b"\x7f" * n, "big"), int.from_bytes(b"\x80" * n, "big")
+    return (((x & low) + (y & low)) ^ ((x ^ y) & high)).to_bytes(n, "big")
+
+
+def _unfilter_row(kind, line, previous, step):
+    if kind == 0:
+        return line
+    if kind == 2:
+        return _add_bytes(line, previous)
+    row = bytearray(line)
+    for i in range(len(row)):
+        left = row[i - step] if i >= step else 0
+        up = previous[i]
+        if kind == 1:
+            row[i] = (row[i] + left) & 255
+        elif kind == 3:
+            row[i] = (row[i] + (left + up) // 2) & 255
+        else:
+            corner = previous[i - step] if i >= step else 0
+            guess = left + up - corner
+            pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+            row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+    return bytes(row)
+
+
+def capture_of_png(data):
+    """A Capture of an 8-bit RGB or RGBA PNG without interlacing, as both browsers' screenshots are."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "the screenshot is no PNG")
+    position, packed = 8, []
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            check(depth == 8 and colour in (2, 6) and interlace == 0, f"a screenshot PNG of colour type {colour}")
+        elif kind == b"IDAT":
+            packed.append(body)
+        position += 12 + length
+    raw, step = zlib.decompress(b"".join(packed)), 3 if colour == 2 else 4
+    stride, previous, rows = width * step + 1, bytes(width * step), []
+    for y in range(height):
+        line = raw[y * stride:(y + 1) * stride]
+        previous = _unfilter_row(line[0], line[1:], previous, step)
+        rows.append(previous if step == 3 else b"".join(previous[i:i + 3] for i in range(0, len(previous), 4)))
+    return Capture(width, height, rows)
+
+
+# ---------------------------------------------------------------- one protocol connection
+
+class Connection:
+    """A JSON command connection over a WebSocket, as both DevTools and WebDriver BiDi speak it:
+    each command {id, method, params} answered by the message with its id; events are let by."""
+
+    def __init__(self, address, limit=30):
+        import websockets  # Debian's python3-websockets; only the browser tests need it
+        self.loop = asyncio.new_event_loop()
+        asyncio.set_event_loop(self.loop)  # websockets 10 takes the current loop
+        self.limit, self.next_id = limit, 0
+        self.socket = self._run(websockets.connect(address, max_size=None, ping_interval=None))
+
+    def _run(self, awaitable, what="the connection"):
+        try:
+            return self.loop.run_until_complete(asyncio.wait_for(awaitable, self.limit))
+        except asyncio.TimeoutError:
+            raise Failure(f"{what}: the browser did not answer within {self.limit} s") from None
+
+    async def _answer(self, number):
+        while True:
+            message = json.loads(await self.socket.recv())
+            if message.get("id") == number:
+                return message
+            # an event: no case waits for one
+
+    def call(self, method, **params):
+        """The result of one command; fails with the browser's error."""
+        self.next_id += 1
+        self._run(self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params})))
+        answer = self._run(self._answer(self.next_id), method)
+        check("error" not in answer, f"{method}: {answer.get('error')} {answer.get('message', '')}")
+        return answer.get("result", {})
+
+    def close(self):
+        try:
+            self._run(self.socket.close())
+        except Exception:  # the browser may already be gone; the daemon's stop ends it either way
+            pass
+        self.loop.close()
+
+
+# ---------------------------------------------------------------- keys
+
+# A key by its X name (as the desktop tests press it): the DOM key, the DOM
+# code, the Windows key code that DevTools needs, the text it types, and the
+# WebDriver key value; None where WebDriver has no value for the key.
+KEYS = {
+    "space": (" ", "Space", 32, " ", " "),
+    "d": ("d", "KeyD", 68, "d", "d"),
+    "Shift_L": ("Shift", "ShiftLeft", 16, "", "\ue008"),
+    "Caps_Lock": ("CapsLock", "CapsLock", 20, "", None),
+    "BackSpace": ("Backspace", "Backspace", 8, "", "\ue003"),
+    "Tab": ("Tab", "Tab", 9, "", "\ue004"),
+}
+
+
+# ---------------------------------------------------------------- the browsers
+
+class Browser(Daemon):
+    """A browser with one page; a subclass speaks its protocol. open(url) shows the page at 1280 x 800."""
+
+    start_limit = 60
+
+    def stop(self):
+        connection, self.connection = getattr(self, "connection", None), None
+        if connection:
+            connection.close()
+        group = self.process.pid if self.process else None
+        super().stop()
+        if group is not None:
+            # The browser's helpers (renderer, GPU, audio, zygote) share its group and end just after it.
+            with contextlib.suppress(Failure):
+                wait_until(lambda: not processes_in_group(group), self.grace, "the browser's helpers ran on")
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(group, signal.SIGKILL)
+
+
+class Chromium(Browser):
+    """Headless Chromium with WebGL on SwiftShader, its sound to the PulseAudio server given, through DevTools."""
+
+    name = "chromium"
+    flags = ["--headless=new", "--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+             "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--disable-quic", "--remote-debugging-port=0"]
+
+    def __init__(self, pulse=None, extra_flags=()):
+        super().__init__()
+        self.pulse, self.extra_flags = pulse, list(extra_flags)
+        self.profile = os.path.join(self.home, "profile")
+
+    def command(self):
+        return ["chromium", *self.flags, *self.extra_flags, f"--user-data-dir={self.profile}", "about:blank"]
+
+    def environment(self):
+        env = super().environment()
+        return self.pulse.client_environment() | {"HOME": env["HOME"]} if self.pulse else env
+
+    def wait_until_ready(self, deadline):
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        self.wait_for(lambda: os.path.exists(port_file) and open(port_file).read().strip(), "no DevTools port",
+                      deadline)
+        port = open(port_file).read().split()[0]
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json", timeout=10) as answer:
+            pages = [target for target in json.load(answer) if target["type"] == "page"]
+        check(pages, "Chromium has no page")
+        self.connection = Connection(pages[0]["webSocketDebuggerUrl"])
+        self.connection.call("Page.enable")  # for the scripts run before each page
+        self.connection.call("Emulation.setDeviceMetricsOverride", width=SCREEN_WIDTH, height=SCREEN_HEIGHT,
+                             deviceScaleFactor=1, mobile=False)
+
+    def run_before_page(self, script):
+        """Runs script in every page before the page's own scripts."""
+        self.connection.call("Page.addScriptToEvaluateOnNewDocument", source=script)
+
+    def open(self, url):
+        self.connection.call("Page.navigate", url=url)
+
+    def evaluate(self, expression):
+        result = self.connection.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        check("exceptionDetails" not in result, f"{expression}: {result.get('exceptionDetails')}")
+        return result["result"].get("value")
+
+    def press(self, name):
+        key, code, number, text, _ = KEYS[name]
+        common = dict(key=key, code=code, windowsVirtualKeyCode=number, nativeVirtualKeyCode=number)
+        self.connection.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", text=text, **common)
+        self.connection.call("Input.dispatchKeyEvent", type="keyUp", **common)
+
+    def screenshot(self):
+        return base64.b64decode(self.connection.call("Page.captureScreenshot", format="png")["data"])
+
+
+FIREFOX_PREFERENCES = {
+    "webgl.force-enabled": True,
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.aboutwelcome.enabled": False,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.disabledForTesting": True,
+    "browser.startup.homepage_override.mstone": "ignore",
+}
+
+
+class Firefox(Browser):
+    """Firefox on the given private X server (headless it has no WebGL), through WebDriver BiDi."""
+
+    name = "firefox"
+    listening = re.compile(rb"WebDriver BiDi listening on (ws://\S+)")
+
+    def __init__(self, xserver):
+        super().__init__()
+        self.x = xserver
+        self.profile = os.path.join(self.home, "profile")
+        os.makedirs(self.profile)
+        with open(os.path.join(self.profile, "user.js"), "w") as prefs:
+            for name, value in FIREFOX_PREFERENCES.items():
+                prefs.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+
+    def command(self):
+        return ["firefox-esr", "--no-remote", "--profile", self.profile, "--remote-debugging-port", "0",
+                "--width", str(SCREEN_WIDTH), "--height", str(SCREEN_HEIGHT), "about:blank"]
+
+    def environment(self):
+        return dict(super().environment(), DISPLAY=self.x.display, MOZ_CRASHREPORTER_DISABLE="1")
+
+    def wait_until_ready(self, deadline):
+        found = self.wait_for(lambda: self.listening.search(self.output()), "never served WebDriver BiDi", deadline)
+        self.connection = Connection(found.group(1).decode() + "/session")
+        self.connection.call("session.new", capabilities={})
+        self.context = self.connection.call("browsingContext.getTree")["contexts"][0]["context"]
+        self.connection.call("browsingContext.setViewport", context=self.context,
+                             viewport={"width": SCREEN_WIDTH, "height": SCREEN_HEIGHT})
+
+    def run_before_page(self, script):
+        self.connection.call("script.addPreloadScript", functionDeclaration=f"() => {{ {script} }}")
+
+    def open(self, url):
+        self.connection.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def evaluate(self, expression):
+        result = self.connection.call("script.evaluate", expression=expression, awaitPromise=False,
+                                      target={"context": self.context})
+        check(result.get("type") == "success", f"{expression}: {result}")
+        return result["result"].get("value")
+
+    def press(self, name):
+        value = KEYS[name][4]
+        check(value is not None, f"WebDriver has no key value for {name}")
+        actions = [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+        self.connection.call("input.performActions", context=self.context,
+                             actions=[{"type": "key", "id": "keyboard", "actions": actions}])
+
+    def screenshot(self):
+        return base64.b64decode(self.connection.call("browsingContext.captureScreenshot",
+                                                     context=self.context)["data"])
+
+
+class WebServer(Daemon):
+    """tools/web/serve.py on a folder, on a free loopback port; with isolation=False, without the two headers."""
+
+    name = "web-server"
+    serving = re.compile(rb"serving (http://\S+)")
+
+    def __init__(self, repo, folder, isolation=True):
+        super().__init__()
+        self.repo, self.folder, self.isolation = repo, folder, isolation
+
+    def command(self):
+        return [sys.executable, "-u", os.path.join(self.repo, "tools", "web", "serve.py"), self.folder,
+                "--port", "0", *([] if self.isolation else ["--no-isolation-headers"])]
+
+    def wait_until_ready(self, deadline):
+        self.url = self.wait_for(lambda: self.serving.search(self.output()), "never said where it serves",
+                                 deadline).group(1).decode()
+
+    def requested(self, path):
+        """How many times the browser asked for the path, as the server's log says."""
+        return self.output().decode(errors="replace").count(f'"GET /{path} ')
+
+
+# ---------------------------------------------------------------- the game in a page
+
+class BrowserGame:
+    """The game in a browser's page, with the calls the desktop checks make of a Game.
+
+    The page cannot be frozen as the desktop's process is: run_slice lets the
+    game run on for the time given, and freeze and thaw do nothing."""
+
+    stopped = False
+
+    def __init__(self, browser, page_data):
+        self.browser, self.page_data = browser, page_data
+
+    def capture(self):
+        return capture_of_png(self.browser.screenshot())
+
+    def keys(self, *names):
+        for name in names:
+            self.browser.press(name)
+
+    def wait_for_page(self, page, timeout=6):
+        wait_for_page(self.capture, self.page_data, page, timeout)
+
+    def message(self):
+        """The page's explanation, or None while it shows none."""
+        return self.browser.evaluate("(() => { const m = document.getElementById('message');"
+                                     " return m && !m.hidden ? m.textContent : null; })()")
+
+    def run_slice(self, seconds):
+        time.sleep(seconds)
+
+    def freeze(self):
+        pass
+
+    def thaw(self):
+        pass
+
+
+def wait_for_page_or_message(game, page, timeout=PAGE_LOAD_LIMIT):
+    """Waits until the view shows the page; fails at once if the page explains why the game cannot run."""
+    def shown():
+        message = game.message()
+        if message:
+            raise Failure(f"the page says: {message!r}")
+        try:
+            game.wait_for_page(page, timeout=0)
+            return True
+        except Failure:
+            return False
+    wait_until(shown, timeout, "the page never showed the expected picture", pause=0.2)

@@ -1,0 +1,34 @@
+# The browser game's own test stage, a CMake project of its own:
+#
+#   tools/build-web.sh
+#   cmake -S tests/web -B build-webtests && ctest --test-dir build-webtests --output-on-failure
+#
+# QM_WEB_BUILD is the folder tools/build-web.sh builds into; QM_WEB_GAME the
+# zip (or an unpacked folder) that the browsers open, the build's zip by
+# default. Each case serves its own copy on a loopback port and opens it in a
+# browser of its own: headless Chromium playing into a private PulseAudio, or
+# Firefox on a private Xvfb. The unit tests built for WebAssembly run under node.
+# Needs chromium, firefox-esr, python3-websockets, xvfb, pulseaudio,
+# pulseaudio-utils, sox, node and Debian's python3.
+
+get_filename_component(QM_REPO ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+set(QM_WEB_BUILD ${QM_REPO}/build-web CACHE PATH "The browser game's build folder (tools/build-web.sh)")
+file(GLOB QM_WEB_ZIPS ${QM_WEB_BUILD}/dist/quellmarch-*-web.zip)
+list(GET QM_WEB_ZIPS 0 QM_WEB_FIRST_ZIP)
+set(QM_WEB_GAME ${QM_WEB_FIRST_ZIP} CACHE FILEPATH "The browser game's zip, or its unpacked folder")
+if(NOT EXISTS "${QM_WEB_GAME}")
+  message(FATAL_ERROR "No browser game at '${QM_WEB_GAME}': run tools/build-web.sh, or set QM_WEB_BUILD or QM_WEB_GAME")
+endif()
+
+find_program(QM_CHROMIUM chromium REQUIRED)
+find_program(QM_FIREFOX firefox-esr REQUIRED)
+find_program(QM_NODE node REQUIRED)
+
+enable_testing()
+include(${QM_REPO}/tests/e2e/cases.cmake)
+# Two cases at a time run two browsers at once; each takes about 15 s alone.
+qm_e2e_cases(web_ ${CMAKE_CURRENT_LIST_DIR}/browser_tests.py LABELS web TIMEOUT 180
+  ARGS --game ${QM_WEB_GAME} --repo ${QM_REPO})
+
+add_test(NAME web_unit_tests_wasm COMMAND ${QM_NODE} ${QM_WEB_BUILD}/tests/unit_tests.js)
+set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 300)

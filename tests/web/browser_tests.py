@@ -1,0 +1,180 @@
+#!/usr/bin/python3
+"""End-to-end tests of the browser game in Chromium and Firefox.
+
+Usage: browser_tests.py CASE --game ZIP_OR_FOLDER --repo REPO
+CASE is one of the names in CASES below, each NAME_chromium or NAME_firefox.
+Each case serves a fresh copy of the game on a loopback port (tools/web/serve.py)
+and opens it in a browser of its own at 1280 x 800: headless Chromium with its
+sound into a private PulseAudio, or Firefox on a private Xvfb. The view is
+compared with the same pages as the desktop's window, pixel for pixel.
+"""
+
+import contextlib
+import os
+import sys
+import tempfile
+import time
+
+from quellmarch_tests.browser import BrowserGame, Chromium, Firefox, WebServer, unpack_game, wait_for_page_or_message
+from quellmarch_tests.cases import check, main, required_options
+from quellmarch_tests.daemons import Daemons, XServer, wait_until
+from quellmarch_tests.desktops import PAUSE_LIMIT, SETTLE, START
+from quellmarch_tests.game import steer_right
+from quellmarch_tests.page import PageData, banner_page, cross_centre, differences, is_play, page_of, title_page
+from quellmarch_tests.sound import PulseServer
+
+PLAY_LIMIT = 10  # seconds from the key at the banner to a page of play
+NO_WEB_AUDIO = "delete window.AudioContext; delete window.webkitAudioContext;"
+NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
+# Each key's keydown as it reached the window, after the page's own handlers on the document.
+RECORD_KEYS = ("window.qmKeys = []; window.addEventListener('keydown', e => "
+               "window.qmKeys.push([e.key, e.defaultPrevented]));")
+
+
+class Run:
+    """What a case is given: the game in its page, the browser, the server and the page data."""
+
+    def __init__(self, game, browser, server, data):
+        self.game, self.browser, self.server, self.data = game, browser, server, data
+
+
+def reach_title(run):
+    wait_for_page_or_message(run.game, title_page(run.data))
+
+
+def reach_banner(run):
+    reach_title(run)
+    time.sleep(SETTLE)
+    run.game.keys("space")
+    run.game.wait_for_page(banner_page(run.data))
+
+
+def reach_play(run):
+    """The first page of play after a key at the banner."""
+    reach_banner(run)
+    time.sleep(SETTLE)
+    run.game.keys("space")
+    return wait_until(lambda: (lambda page: page if is_play(run.data, page) else None)(
+        page_of(run.data, run.game.capture())), PLAY_LIMIT, "no page of play after the key at the banner")
+
+
+def case_title(run):
+    """The title, pixel for pixel at 1280 x 800, on a cross-origin isolated page."""
+    reach_title(run)
+    check(run.browser.evaluate("crossOriginIsolated") is True, "the page is not cross-origin isolated")
+
+
+def case_banner(run):
+    reach_banner(run)
+
+
+def case_steering(run):
+    """Five d presses move the cross five pixels right from where every level puts the player."""
+    page = reach_play(run)
+    check(cross_centre(page) == START, f"the cross starts at {cross_centre(page)}")
+    steer_right(run.game, run.data, page)
+
+
+def key_alone_ends_both_waits(key):
+    """The key pressed alone ends the title's wait, then the banner pause, well before the pause runs out."""
+    def run_case(run):
+        reach_title(run)
+        time.sleep(SETTLE)
+        run.game.keys(key)
+        run.game.wait_for_page(banner_page(run.data))
+        time.sleep(SETTLE)
+        pressed = time.monotonic()
+        run.game.keys(key)
+        remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed))
+        wait_until(lambda: is_play(run.data, page_of(run.data, run.game.capture())), remaining,
+                   f"no page of play {PAUSE_LIMIT} s after the key at the banner", pause=0.02)
+    return run_case
+
+
+def case_editing_keys_stay(run):
+    """Backspace and Tab reach the game and do nothing of the browser's own: the page stays, the focus stays."""
+    reach_title(run)
+    address, focus = run.browser.evaluate("location.href"), run.browser.evaluate("document.activeElement.tagName")
+    time.sleep(SETTLE)
+    run.game.keys("BackSpace")
+    run.game.wait_for_page(banner_page(run.data))  # the title's wait ends on any key
+    run.game.keys("Tab")
+    seen = run.browser.evaluate("JSON.stringify(window.qmKeys)")
+    check(seen == '[["Backspace",true],["Tab",true]]', f"the keys reached the window as {seen}, "
+                                                       "expected Backspace and Tab kept from the browser")
+    check(run.browser.evaluate("location.href") == address, "the page left its address")
+    check(run.browser.evaluate("document.activeElement.tagName") == focus, "Tab moved the focus")
+    run.game.wait_for_page(banner_page(run.data))
+
+
+def case_no_web_audio(run):
+    """Without Web Audio the page says so, as the launcher does for status 111, and the game never starts."""
+    message = wait_until(run.game.message, 60, "the page explained nothing")
+    check(NO_WEB_AUDIO_SAYS in message, f"the page says {message!r}")
+    check(differences(run.data, run.game.capture(), title_page(run.data)), "the title shows without Web Audio")
+
+
+def case_without_isolation_headers(run):
+    """Served without the two headers, the page isolates itself through its service worker and the game runs."""
+    # The page reloads itself once its worker controls it: a question asked while the browser
+    # swaps the documents is never answered, so the tests asks only once the new page runs.
+    wait_until(lambda: run.server.requested("page.js") >= 2, 30, "the page never loaded again under its worker")
+    case_title(run)
+    check(run.server.requested("sw.js"), "the page never fetched its service worker")
+    check(run.browser.evaluate("navigator.serviceWorker.controller !== null"), "no service worker controls the page")
+    reach_play(run)
+
+
+def case_without_sun_sound(run):
+    """A missing sun.ogg leaves only the hum out: the page asks for it, is told no, and the game plays."""
+    reach_play(run)
+    check(run.server.requested("sounds/sun.ogg"), "the page never asked for sun.ogg")
+    check(run.game.message() is None, f"the page says {run.game.message()!r}")
+
+
+# How each case is set up: the browsers it runs in, and what differs from a plain run.
+CASE_SETUPS = {
+    "title": (case_title, ("chromium", "firefox"), {}),
+    "banner": (case_banner, ("chromium", "firefox"), {}),
+    "steering": (case_steering, ("chromium", "firefox"), {}),
+    "shift_alone": (key_alone_ends_both_waits("Shift_L"), ("chromium", "firefox"), {}),
+    # WebDriver has no key value for Caps Lock; DevTools types it.
+    "caps_lock_alone": (key_alone_ends_both_waits("Caps_Lock"), ("chromium",), {}),
+    "editing_keys_stay": (case_editing_keys_stay, ("chromium", "firefox"), {"before_page": RECORD_KEYS}),
+    "no_web_audio": (case_no_web_audio, ("chromium", "firefox"), {"before_page": NO_WEB_AUDIO}),
+    "without_isolation_headers": (case_without_isolation_headers, ("chromium", "firefox"), {"isolation": False}),
+    "without_sun_sound": (case_without_sun_sound, ("chromium",), {"leave_out": ("sounds/sun.ogg",)}),
+}
+CASES = {f"{name}_{browser}": (case, browser, setup)
+         for name, (case, browsers, setup) in CASE_SETUPS.items() for browser in browsers}
+
+
+@contextlib.contextmanager
+def browser_of(kind, daemons):
+    """The browser with the daemons it needs: PulseAudio for Chromium's sound, an Xvfb for Firefox."""
+    if kind == "chromium":
+        yield daemons.start(Chromium(pulse=daemons.start(PulseServer())))
+    else:
+        yield daemons.start(Firefox(daemons.start(XServer())))
+
+
+def run(args):
+    case, kind, setup = CASES[args.case]
+    data = PageData(args.repo)
+    with tempfile.TemporaryDirectory(prefix="qm_web_") as directory, Daemons() as daemons:
+        folder = unpack_game(args.game, os.path.join(directory, "game"), setup.get("leave_out", ()))
+        server = daemons.start(WebServer(args.repo, folder, setup.get("isolation", True)))
+        with browser_of(kind, daemons) as browser:
+            if "before_page" in setup:
+                browser.run_before_page(setup["before_page"])
+            browser.open(server.url)
+            try:
+                case(Run(BrowserGame(browser, data), browser, server, data))
+            except Exception:
+                print(f"the browser said: {browser.output()[-1500:]!r}")
+                print(f"the server said: {server.output()[-800:]!r}")
+                raise
+
+
+if __name__ == "__main__":
+    sys.exit(main(CASES, run, required_options("--game", "--repo")))
