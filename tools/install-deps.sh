@@ -3,8 +3,8 @@
 # building the Debian package ("package"), for building and running every
 # test ("test", which builds the package too) or for cross-building the
 # Windows game and running its tests under Wine ("windows", used by
-# tools/build-windows.sh) or for building the browser game and running its unit
-# tests under node ("web", used by tools/build-web.sh). Installs nothing when
+# tools/build-windows.sh) or for building the browser game and running its
+# tests ("web", used by tools/build-web.sh). Installs nothing when
 # all are there.
 set -euo pipefail
 
@@ -41,8 +41,10 @@ windows_packages=(cmake make python3 ca-certificates g++-mingw-w64-x86-64-posix 
   xvfb openbox xdotool x11-apps x11-utils pulseaudio pulseaudio-utils sox libsox-fmt-all
   gcc libc6-dev libxtst-dev libxdamage-dev libopengl-dev libglx-dev "${play_packages[@]}")
 # emscripten brings its clang, lld, binaryen and node; googletest and libstb-dev
-# are the sources of the unit tests' GoogleTest and of the stb_vorbis header.
-web_packages=(emscripten cmake make python3 ca-certificates googletest libstb-dev)
+# are the sources of the unit tests' GoogleTest and of the stb_vorbis header;
+# the browser tests drive Chromium and Firefox, on a private Xvfb and PulseAudio.
+web_packages=(emscripten cmake make python3 ca-certificates googletest libstb-dev
+  chromium firefox-esr python3-websockets xvfb pulseaudio pulseaudio-utils sox libsox-fmt-all)
 
 wanted=("${play_packages[@]}")
 case ${1:-play} in
