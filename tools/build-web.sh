@@ -30,64 +30,21 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 package_versions() {
   dpkg-query -W -f='${Package} ${Version}\n' emscripten clang-14 googletest libstb-dev cmake make
 }
-# Everything the libraries are built from, each file under its own name.
-recipe() {
-  local file
-  for file in tools/windows/sources.txt $(cd "$top" && find cmake/superbuild -type f | LC_ALL=C sort); do
-    echo "== $file"
-    cat "$top/$file"
-  done
-  echo "== flags -pthread"
-  package_versions
-}
-
-# Builds the libraries into the prefix, as tools/build-windows.sh does for
-# Windows. Every object of the page shares one memory between its workers, so
-# the libraries are compiled with -pthread too (autotools and CMake both take
-# it from CFLAGS and CXXFLAGS).
-build_libraries() {
-  local prefix=$1 cache=$2 work=$1.build log=$1.build.log
-  if ! CFLAGS=-pthread CXXFLAGS=-pthread emcmake cmake -S "$top/cmake/superbuild" -B "$work" \
-    -DQM_PREFIX="$prefix" -DQM_DOWNLOADS="$cache/downloads" -DQM_PINS="$top/tools/windows/sources.txt" \
-    "-DQM_LIBRARIES=speexdsp;googletest;stb_vorbis" >"$log" 2>&1; then
-    tail -n 40 "$log" >&2
-    echo "build-web.sh: configuring the superbuild failed; its output is $log" >&2
-    return 1
-  fi
-  if ! CFLAGS=-pthread CXXFLAGS=-pthread cmake --build "$work" -j "${QM_JOBS:-2}" >>"$log" 2>&1; then
-    tail -n 40 "$log" >&2
-    echo "build-web.sh: building the libraries failed; the superbuild's output is $log" >&2
-    return 1
-  fi
-  touch "$prefix/.complete"
-  mv "$log" "$prefix/build.log"
-  rm -rf "$work"
-}
-
 if [ -n "${QM_WEB_PREFIX:-}" ]; then
   prefix=$QM_WEB_PREFIX
   echo "== libraries: using QM_WEB_PREFIX=$prefix"
-elif [ ! -d "$top/cmake/superbuild" ]; then
-  echo "build-web.sh: this tree has no cmake/superbuild to build speexdsp with;" \
-    "set QM_WEB_PREFIX to a folder holding speexdsp and stb/stb_vorbis.h built for WebAssembly" >&2
-  exit 1
 else
-  key=libs-$(recipe | sha256sum | cut -c1-16)
   cache=${XDG_CACHE_HOME:-$HOME/.cache}/quellmarch-web
-  prefix=$cache/$key
-  mkdir -p "$cache"
-  # One build of a key at a time, should two work trees build at once.
-  exec 9>"$cache/$key.lock"
-  flock 9
-  if [ -e "$prefix/.complete" ]; then
-    echo "== libraries: reusing $prefix"
-  else
-    echo "== libraries: building into $prefix"
-    started=$SECONDS
-    build_libraries "$prefix" "$cache"
-    echo "   libraries built in $((SECONDS - started)) s"
-  fi
-  flock -u 9
+  recipe_files=()
+  recipe_note="flags -pthread"
+  # Every object of the page shares one memory between its workers, so the
+  # libraries are compiled with -pthread too (autotools and CMake both take it
+  # from CFLAGS and CXXFLAGS).
+  superbuild_env=(CFLAGS=-pthread CXXFLAGS=-pthread)
+  superbuild_launcher=emcmake
+  superbuild_args=("-DQM_LIBRARIES=speexdsp;googletest;stb_vorbis")
+  source "$top/tools/superbuild.sh"
+  pinned_libraries
 fi
 
 echo "== the game"

@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
+
+#include "present/devices/failure_line_posix.h"
 
 namespace qm {
 
@@ -34,11 +35,7 @@ void guardProcess() {
     // would call exit() on this thread while the game's thread and the
     // background thread go on, running the static destructors and OpenAL
     // Soft's teardown under them.
-    char line[256] = "quellmarch: ";
-    std::size_t length = std::strlen(line);
-    for (const char* c = what; *c != '\0' && length < sizeof line - 1; ++c) line[length++] = *c;
-    line[length++] = '\n';
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
+    writeFailureLine(what);
     _exit(windowFailedStatus);
 }
 

@@ -6,20 +6,15 @@
 #include "present/devices/process_guard.h"
 
 #include <emscripten/emscripten.h>
-#include <unistd.h>
 
-#include <cstring>
+#include "present/devices/failure_line_posix.h"
 
 namespace qm {
 
 void guardProcess() {}
 
 [[noreturn]] void endOnWindowFailure(const char* what) {
-    char line[256] = "quellmarch: ";
-    std::size_t length = std::strlen(line);
-    for (const char* c = what; *c != '\0' && length < sizeof line - 1; ++c) line[length++] = *c;
-    line[length++] = '\n';
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
+    writeFailureLine(what);
     // From any thread: the page's main thread stops every worker and tells the page the status.
     emscripten_force_exit(windowFailedStatus);
     __builtin_unreachable();

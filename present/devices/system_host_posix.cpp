@@ -1,11 +1,10 @@
-// The host on POSIX: CLOCK_MONOTONIC, nanosleep, sched_yield and
-// localtime_r. Lacks nothing the host promises; the timer needs no request.
+// The host's clock on Linux: CLOCK_MONOTONIC (its sleeps, yield and local
+// time are system_host_sleep_posix.cpp). Lacks nothing the host promises; the
+// timer needs no request.
 
 #include "present/devices/system_host.h"
 
-#include <sched.h>
-
-#include <cerrno>
+#include <ctime>
 
 namespace qm {
 
@@ -29,17 +28,5 @@ SystemHost::~SystemHost() = default;
 std::uint32_t SystemHost::elapsedMs() {
     return static_cast<std::uint32_t>((monotonicNs() - processStartNs) / 1'000'000u);
 }
-
-void SystemHost::sleepMs(std::uint32_t ms) {
-    if (ms == 0) return;
-    timespec wanted{static_cast<std::time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1'000'000L};
-    timespec remaining{};
-    while (nanosleep(&wanted, &remaining) != 0 && errno == EINTR) wanted = remaining;
-}
-
-// sched_yield(): a zero-length nanosleep would cost ~85 us of timer slack per poll.
-void SystemHost::yieldProcessor() { sched_yield(); }
-
-bool localTimeOf(std::time_t wallSeconds, std::tm& local) { return localtime_r(&wallSeconds, &local) != nullptr; }
 
 }  // namespace qm
