@@ -73,6 +73,9 @@ def captured_rows(env, window):
     data = subprocess.run(["xwd", "-silent", "-id", window], env=env, capture_output=True, timeout=10).stdout
     fields = struct.unpack(">25I", data[:100])
     header, width, height, order, bytes_per_line = fields[0], fields[4], fields[5], fields[7], fields[12]
+    depth, bits_per_pixel = fields[3], fields[11]
+    check(fields[2] == 2 and depth == 24 and bits_per_pixel == 32,
+          f"unexpected capture format: depth {depth}, {bits_per_pixel} bits per pixel")
     shifts = [(mask & -mask).bit_length() - 1 for mask in fields[14:17]]
     offsets = [shift // 8 if order == 0 else 3 - shift // 8 for shift in shifts]
     start = header + fields[19] * 12
