@@ -18,7 +18,7 @@ import time
 from quellmarch_tests.browser import BrowserGame, Chromium, Firefox, WebServer, unpack_game, wait_for_page_or_message
 from quellmarch_tests.cases import check, main, required_options
 from quellmarch_tests.daemons import Daemons, XServer, wait_until
-from quellmarch_tests.desktops import PAUSE_LIMIT, SETTLE, START
+from quellmarch_tests.desktops import PAUSE_LIMIT, START
 from quellmarch_tests.game import steer_right
 from quellmarch_tests.page import PageData, banner_page, cross_centre, differences, is_play, page_of, title_page
 from quellmarch_tests.sound import PulseServer
@@ -29,6 +29,11 @@ NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
 # Each key's keydown as it reached the window, after the page's own handlers on the document.
 RECORD_KEYS = ("window.qmKeys = []; window.addEventListener('keydown', e => "
                "window.qmKeys.push([e.key, e.defaultPrevented]));")
+
+# The desktop waits until every thread of the game sleeps before a key at a
+# wait; a page's workers cannot be seen from outside, so the browser gives the
+# game's thread this long to reach its wait.
+SETTLE = 0.5
 
 
 class Run:
