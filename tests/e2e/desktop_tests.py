@@ -14,7 +14,6 @@ the game runs. The cases and the desktops that cannot run them are one table,
 shared with the Windows game under Wine (tests/windows/zip_tests.py).
 """
 
-import os
 import sys
 import tempfile
 

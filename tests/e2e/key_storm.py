@@ -26,7 +26,7 @@ import time
 from quellmarch_tests.cases import Failure, check, main, required_options
 from quellmarch_tests.daemons import XServer
 from quellmarch_tests.game import Game, Program, check_quiet, end_by_close_button, reach_pause, reach_title
-from quellmarch_tests.page import PageData, page_of
+from quellmarch_tests.page import PROMPT_SCREENS, PageData, page_of
 
 KEYS = (["w", "x", "a", "d", "q", "e", "z", "c"]            # steering
         + ["W", "X", "A", "D", "Q", "E", "Z", "C"]          # capitals, typed with Shift
@@ -35,7 +35,6 @@ STORM_KEYS = 1000
 FLOOD_KEYS = 100
 BATCH_KEYS = 25           # keys per xdotool call outside the flood
 BATCH_DELAY_MS = "3"      # between keys of a batch; the flood has none
-PROMPT_SCREENS = ("SUN HAS KILLED YOU", "TIME OUT! LEVEL COMPLETED!")
 LEVEL_LIMIT = 1500        # seconds for an idle level to end at a prompt, sanitizer builds included
 
 

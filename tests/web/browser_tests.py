@@ -20,12 +20,16 @@ from quellmarch_tests.cases import check, main, required_options
 from quellmarch_tests.daemons import Daemons, XServer, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT, START
 from quellmarch_tests.game import steer_right
-from quellmarch_tests.page import PageData, banner_page, cross_centre, differences, is_play, page_of, title_page
+from quellmarch_tests.page import (LEVEL_COMPLETE, PROMPT_SCREENS, PageData, banner_page, cross_centre,
+                                   differences, is_play, page_of, title_page)
 from quellmarch_tests.sound import PulseServer
 
 PLAY_LIMIT = 10  # seconds from the key at the banner to a page of play
 NO_WEB_AUDIO = "delete window.AudioContext; delete window.webkitAudioContext;"
 NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
+GAME_ENDED_SAYS = "The game has ended.\nReload the page to play again."
+PROMPT_ROWS = 4  # the victory screen's prompt is on its fourth row
+LEVEL_LIMIT = 300  # seconds for a level to end at a prompt with the player idle: 180 000 frames
 # Each key's keydown as it reached the window, after the page's own handlers on the document.
 RECORD_KEYS = ("window.qmKeys = []; window.addEventListener('keydown', e => "
                "window.qmKeys.push([e.key, e.defaultPrevented]));")
@@ -96,20 +100,53 @@ def key_alone_ends_both_waits(key):
     return run_case
 
 
-def case_editing_keys_stay(run):
-    """Backspace and Tab reach the game and do nothing of the browser's own: the page stays, the focus stays."""
-    reach_title(run)
+def prompt_shown(run):
+    """The screen's first row and the row of its prompt once a prompt shows, else None."""
+    page = page_of(run.data, run.game.capture())
+    if page is None:
+        return None
+    rows = [run.data.text_row(page, row) for row in range(1, PROMPT_ROWS + 1)]
+    prompts = [number for number, text in enumerate(rows, 1) if text.startswith("? ")]
+    return (rows[0], prompts[-1]) if prompts and rows[0].startswith(PROMPT_SCREENS) else None
+
+
+def next_prompt(run):
+    """Plays on, the player idle, until the level ends at a prompt."""
+    wait_until(lambda: is_play(run.data, page_of(run.data, run.game.capture())), PLAY_LIMIT + 8,
+               "no page of play after the banner's pause")
+    # One step left: a player placed on a wormhole mouth would jump back and forth, two cues a frame.
+    run.game.keys("a")
+    began = time.monotonic()
+    shown = wait_until(lambda: prompt_shown(run), LEVEL_LIMIT, "no prompt at the end of the level", pause=0.5)
+    print(f"{shown[0].rstrip()!r} after {time.monotonic() - began:.0f} s of play")
+    return shown
+
+
+def case_prompt_to_the_end(run):
+    """At the first prompt Backspace and Tab edit the line and do nothing of the browser's own; answered, the
+    prompts lead level by level to the killed or victory screen, whose answer shows the ended page."""
+    reach_banner(run)
     address, focus = run.browser.evaluate("location.href"), run.browser.evaluate("document.activeElement.tagName")
-    time.sleep(SETTLE)
-    run.game.keys("BackSpace")
-    run.game.wait_for_page(banner_page(run.data))  # the title's wait ends on any key
-    run.game.keys("Tab")
-    seen = run.browser.evaluate("JSON.stringify(window.qmKeys)")
+    run.game.keys("space")
+    screen, row = next_prompt(run)
+    run.browser.evaluate("window.qmKeys = []")
+    run.game.keys("a", "b", "BackSpace", "Tab")
+    # "a" and seven spaces up to the tab stop at 8 typed characters, then the cursor's inverted cell.
+    typed = "? a" + " " * 7 + "?"
+    wait_until(lambda: run.data.text_row(page_of(run.data, run.game.capture()), row).rstrip() == typed, 6,
+               f"the prompt's row never read {typed!r}")
+    seen = run.browser.evaluate("JSON.stringify(window.qmKeys.slice(2))")
     check(seen == '[["Backspace",true],["Tab",true]]', f"the keys reached the window as {seen}, "
                                                        "expected Backspace and Tab kept from the browser")
     check(run.browser.evaluate("location.href") == address, "the page left its address")
     check(run.browser.evaluate("document.activeElement.tagName") == focus, "Tab moved the focus")
-    run.game.wait_for_page(banner_page(run.data))
+    while screen.startswith(LEVEL_COMPLETE):
+        run.game.keys("Return")
+        screen, row = next_prompt(run)
+    print(f"the last screen: {screen.rstrip()!r}")
+    run.game.keys("Return")
+    message = wait_until(run.game.message, PLAY_LIMIT, "the page never showed that the game ended")
+    check(message == GAME_ENDED_SAYS, f"the page says {message!r}, expected {GAME_ENDED_SAYS!r}")
 
 
 def case_no_web_audio(run):
@@ -145,7 +182,7 @@ CASE_SETUPS = {
     "shift_alone": (key_alone_ends_both_waits("Shift_L"), ("chromium", "firefox"), {}),
     # WebDriver has no key value for Caps Lock; DevTools types it.
     "caps_lock_alone": (key_alone_ends_both_waits("Caps_Lock"), ("chromium",), {}),
-    "editing_keys_stay": (case_editing_keys_stay, ("chromium", "firefox"), {"before_page": RECORD_KEYS}),
+    "prompt_to_the_end": (case_prompt_to_the_end, ("chromium", "firefox"), {"before_page": RECORD_KEYS}),
     "no_web_audio": (case_no_web_audio, ("chromium", "firefox"), {"before_page": NO_WEB_AUDIO}),
     "without_isolation_headers": (case_without_isolation_headers, ("chromium", "firefox"), {"isolation": False}),
     "without_sun_sound": (case_without_sun_sound, ("chromium",), {"leave_out": ("sounds/sun.ogg",)}),

@@ -146,7 +146,10 @@ class Connection:
 # WebDriver key value; None where WebDriver has no value for the key.
 KEYS = {
     "space": (" ", "Space", 32, " ", " "),
+    "a": ("a", "KeyA", 65, "a", "a"),
+    "b": ("b", "KeyB", 66, "b", "b"),
     "d": ("d", "KeyD", 68, "d", "d"),
+    "Return": ("Enter", "Enter", 13, "\r", "\ue007"),
     "Shift_L": ("Shift", "ShiftLeft", 16, "", "\ue008"),
     "Caps_Lock": ("CapsLock", "CapsLock", 20, "", None),
     "BackSpace": ("Backspace", "Backspace", 8, "", "\ue003"),

@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import time
 
-from quellmarch_tests.cases import Failure, check
+from quellmarch_tests.cases import check
 
 PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
 PR_SET_CHILD_SUBREAPER = 36

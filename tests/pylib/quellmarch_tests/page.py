@@ -159,6 +159,11 @@ def banner_page(data):
     return data.print_at(data.blank_page(), 7, 7, "LEVEL 1")
 
 
+LEVEL_COMPLETE = "TIME OUT! LEVEL COMPLETED!"
+# The first rows of the screens that end in a prompt: killed, level complete, victory.
+PROMPT_SCREENS = ("SUN HAS KILLED YOU", LEVEL_COMPLETE, "YOU HAVE WON THE SUN GAMES!!")
+
+
 def is_play(data, page):
     return page is not None and data.text_row(page, 1).startswith("TIME LEFT:")
 
