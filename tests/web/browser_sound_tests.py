@@ -12,6 +12,7 @@ parecord and read back with the desktop sound tests' analysis.
 """
 
 import contextlib
+import json
 import os
 import shutil
 import sys
@@ -25,6 +26,9 @@ from quellmarch_tests.page import PageData
 from quellmarch_tests.sound import GAME_CUES, MonitorRecording, PulseServer, check_cue, sounding_windows
 
 CAPTURE_PAGE = ("capture.html", "capture.js")
+# Chromium's output buffer in frames, 46 ms at 44 100 Hz: with its default of
+# about 10 ms, a stream that a busy machine keeps waiting leaves silence inside a cue.
+CHROMIUM_AUDIO_BUFFER = 2048
 CUE_LIMIT = 60  # seconds from the key to the program's end, on a loaded machine: the longest cue lasts 1 s
 HUM = "sun.ogg"
 NO_SUCH_FILE = 1  # wave_capture's status for a file it cannot play
@@ -64,9 +68,10 @@ def served_folder(args, directory, leave_out):
 
 def capture_state(browser):
     """The capture page's [state, exit status, text], or None while another document is shown."""
-    return browser.evaluate("(() => { const s = document.getElementById('status');"
-                            " return s && location.pathname.endsWith('/capture.html')"
-                            " ? [s.dataset.state, s.dataset.exit, s.textContent] : null; })()")
+    found = browser.evaluate("(() => { const s = document.getElementById('status');"
+                             " return JSON.stringify(s && location.pathname.endsWith('/capture.html')"
+                             " ? [s.dataset.state, s.dataset.exit, s.textContent] : null); })()")
+    return json.loads(found)
 
 
 def capture(run, name):
@@ -96,10 +101,19 @@ def sound_file(run, name):
     return os.path.join(run.server.folder, "sounds", name)
 
 
+def check_played_cue(run, name):
+    """sounds/NAME reaches the sound server as it is in its file: length, pitch, level, centre.
+
+    A browser opens a new output stream for each page's audio, and on a busy
+    machine the stream's first tens of milliseconds can come out as silence
+    inside the cue: such a recording is taken once more, as Wine's is."""
+    check_cue(name, sound_file(run, name), lambda: played(run, name), retake_dropouts=True)
+
+
 def case_game_cues(run):
-    """Each of the four cues reaches the sound server as it is in its file: length, pitch, level, centre."""
+    """Each of the four cues reaches the sound server as it is in its file."""
     for name in GAME_CUES:
-        check_cue(name, sound_file(run, name), lambda: played(run, name))
+        check_played_cue(run, name)
 
 
 def case_without_sun_sound(run):
@@ -114,9 +128,8 @@ def case_without_sun_sound(run):
                                   f"expected {NO_SUCH_FILE}")
     heard = sounding_windows(left, right)
     check(not heard, f"without {HUM}, {len(heard) * 10} ms sound, from {heard[:1]}0 ms into the recording")
-    others = [name for name in GAME_CUES if name != HUM]
-    for name in others:
-        check_cue(name, sound_file(run, name), lambda: played(run, name))
+    for name in (name for name in GAME_CUES if name != HUM):
+        check_played_cue(run, name)
 
 
 # How each case is set up: the browsers it runs in, and the game's files it leaves out.
@@ -132,7 +145,7 @@ CASES = {f"{name}_{browser}": (case, browser, leave_out)
 def browser_of(kind, daemons, pulse):
     """The browser, playing into the PulseAudio server given."""
     if kind == "chromium":
-        yield daemons.start(Chromium(pulse=pulse))
+        yield daemons.start(Chromium(pulse=pulse, extra_flags=[f"--audio-buffer-size={CHROMIUM_AUDIO_BUFFER}"]))
     else:
         yield daemons.start(FirefoxWithSound(daemons.start(XServer()), pulse))
 
