@@ -29,6 +29,14 @@ include(${QM_REPO}/tests/e2e/cases.cmake)
 # Two cases at a time run two browsers at once; each takes about 15 s alone.
 qm_e2e_cases(web_ ${CMAKE_CURRENT_LIST_DIR}/browser_tests.py LABELS web TIMEOUT 180
   ARGS --game ${QM_WEB_GAME} --repo ${QM_REPO})
+# The cues recorded from the private PulseAudio each browser plays into, through
+# wave_capture built for the browser (tools/build-web.sh builds it beside the unit tests).
+set(QM_WEB_CAPTURE ${QM_WEB_BUILD}/tests/wave_capture.js)
+if(NOT EXISTS "${QM_WEB_CAPTURE}")
+  message(FATAL_ERROR "No ${QM_WEB_CAPTURE}: run tools/build-web.sh, or set QM_WEB_BUILD")
+endif()
+qm_e2e_cases(web_sound_ ${CMAKE_CURRENT_LIST_DIR}/browser_sound_tests.py LABELS web TIMEOUT 240
+  ARGS --game ${QM_WEB_GAME} --capture ${QM_WEB_CAPTURE} --repo ${QM_REPO})
 
 add_test(NAME web_unit_tests_wasm COMMAND ${QM_NODE} ${QM_WEB_BUILD}/tests/unit_tests.js)
 set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 300)

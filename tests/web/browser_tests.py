@@ -167,13 +167,6 @@ def case_without_isolation_headers(run):
     reach_play(run)
 
 
-def case_without_sun_sound(run):
-    """A missing sun.ogg leaves only the hum out: the page asks for it, is told no, and the game plays."""
-    reach_play(run)
-    check(run.server.requested("sounds/sun.ogg"), "the page never asked for sun.ogg")
-    check(run.game.message() is None, f"the page says {run.game.message()!r}")
-
-
 # How each case is set up: the browsers it runs in, and what differs from a plain run.
 CASE_SETUPS = {
     "title": (case_title, ("chromium", "firefox"), {}),
@@ -185,7 +178,6 @@ CASE_SETUPS = {
     "prompt_to_the_end": (case_prompt_to_the_end, ("chromium", "firefox"), {"before_page": RECORD_KEYS}),
     "no_web_audio": (case_no_web_audio, ("chromium", "firefox"), {"before_page": NO_WEB_AUDIO}),
     "without_isolation_headers": (case_without_isolation_headers, ("chromium", "firefox"), {"isolation": False}),
-    "without_sun_sound": (case_without_sun_sound, ("chromium",), {"leave_out": ("sounds/sun.ogg",)}),
 }
 CASES = {f"{name}_{browser}": (case, browser, setup)
          for name, (case, browsers, setup) in CASE_SETUPS.items() for browser in browsers}
