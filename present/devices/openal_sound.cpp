@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "present/devices/ogg_decode.h"
+#include "present/devices/openal_source_group.h"
 
 namespace qm {
 
@@ -233,15 +234,13 @@ void OpenAlSound::startSound(Sound& sound, bool repeating) {
     if (sound.voices.empty() && !createVoices(sound)) return;
     if (sound.playing) stopVoices(sound);
     for (const Voice& voice : sound.voices) alSourcei(voice.source, AL_LOOPING, repeating ? AL_TRUE : AL_FALSE);
-    const std::vector<ALuint> sources = sourcesOf(sound.voices);
-    alSourcePlayv(static_cast<ALsizei>(sources.size()), sources.data());
+    playSourcesTogether(sourcesOf(sound.voices));
     sound.playing = true;
 }
 
 // A stopped voice starts again at its first sample.
 void OpenAlSound::stopVoices(Sound& sound) {
-    const std::vector<ALuint> sources = sourcesOf(sound.voices);
-    alSourceStopv(static_cast<ALsizei>(sources.size()), sources.data());
+    stopSourcesTogether(sourcesOf(sound.voices));
     sound.playing = false;
 }
 

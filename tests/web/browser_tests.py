@@ -196,7 +196,7 @@ def run(args):
     case, kind, setup = CASES[args.case]
     data = PageData(args.repo)
     with tempfile.TemporaryDirectory(prefix="qm_web_") as directory, Daemons() as daemons:
-        folder = unpack_game(args.game, os.path.join(directory, "game"), setup.get("leave_out", ()))
+        folder = unpack_game(args.game, os.path.join(directory, "game"))
         server = daemons.start(WebServer(args.repo, folder, setup.get("isolation", True)))
         with browser_of(kind, daemons) as browser:
             if "before_page" in setup:
