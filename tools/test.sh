@@ -6,10 +6,12 @@
 #      zone to check it is reproducible, and its autopkgtest run against it;
 #   3. the Windows build, cross-built with tools/build-windows.sh and run
 #      under Wine: its unit tests, the zip's game, the installer and benchmarks;
-#   4. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
+#   4. the browser build, made with tools/build-web.sh: its unit tests under
+#      node, and the zip's game in Chromium and Firefox (label "web");
+#   5. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
 #      stb_vorbis built in;
-#   5. ThreadSanitizer over the tests that run threads;
-#   6. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
+#   6. ThreadSanitizer over the tests that run threads;
+#   7. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
 #      built in so that the fuzzer sees its branches (QM_FUZZ_RUNS, default 6000).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,6 +61,12 @@ cmake -S "$top/tests/windows" -B "$top/build-wine" >/dev/null
 cmake --build "$top/build-wine" -j"$jobs"
 ctest --test-dir "$top/build-wine" --output-on-failure --timeout 900
 cat "$top/build-wine/wine-bench-figures.txt"
+
+stage "the browser: Chromium and Firefox"
+"$top/tools/build-web.sh"
+cmake -S "$top/tests/web" -B "$top/build-webtests" -DQM_WEB_BUILD="$top/build-web" >/dev/null
+# Each case has a browser of its own; two at a time keep both cores busy.
+ctest --test-dir "$top/build-webtests" --output-on-failure --timeout 900 -j"$jobs"
 
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 # stb_vorbis is built in from its header here, so that the sanitizers check
