@@ -29,7 +29,8 @@ target_link_options(game_bench PRIVATE -sPTHREAD_POOL_SIZE=3 ${qm_web_bench_link
 
 add_executable(floor_bench ${QM_WEB_BENCH_SOURCE}/floor_bench.cpp)
 target_link_libraries(floor_bench PRIVATE quellmarch_devices qm_web_bench_frames)
-target_link_options(floor_bench PRIVATE -sPTHREAD_POOL_SIZE=1 ${qm_web_bench_link_options})
+# The floor reads no file, but its page gives it the sounds as it gives the game.
+target_link_options(floor_bench PRIVATE -sPTHREAD_POOL_SIZE=1 -sFORCE_FILESYSTEM=1 ${qm_web_bench_link_options})
 
 set_target_properties(game_bench floor_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QM_WEB_BENCH_DIR})
 
