@@ -35,7 +35,7 @@ import time
 from quellmarch_tests.browser import BrowserGame, Chromium, WebServer, wait_for_page_or_message
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
 from quellmarch_tests.daemons import Daemons, wait_until
-from quellmarch_tests.page import PageData, differences, is_play, page_of, title_page
+from quellmarch_tests.page import PageData, differences, is_play, page_of, time_left, title_page
 from quellmarch_tests.sound import PulseServer
 
 ROUNDS = 3
@@ -76,12 +76,13 @@ class Page:
         return state
 
     def frame_rate(self):
-        """The worker's frames per second over RATE_SECONDS, on the page's own clock."""
+        """(frames per second, frames) the worker counted over RATE_SECONDS, on the page's own clock."""
         first = self.state()
         time.sleep(RATE_SECONDS)  # the span measured, not a wait for a state
         last = self.state()
-        check(last["frames"] > first["frames"], f"{self.program}'s worker counted no frame in {RATE_SECONDS} s")
-        return (last["frames"] - first["frames"]) * 1000 / (last["now"] - first["now"])
+        frames = last["frames"] - first["frames"]
+        check(frames > 0, f"{self.program}'s worker counted no frame in {RATE_SECONDS} s")
+        return frames * 1000 / (last["now"] - first["now"]), frames
 
     def has_lone_cross(self):
         shown = self.state()["shown"]
@@ -112,7 +113,7 @@ class Page:
 def floor_run(browser, server):
     page = Page(browser, server, "floor_bench")
     wait_until(page.has_lone_cross, PAGE_LOAD_LIMIT, "the floor page never drew its cross")
-    rate = page.frame_rate()
+    rate, _ = page.frame_rate()
     keys = page.key_to_screen()
     check(keys is not None, f"the floor page lost more than {LOST_LIMIT} of {KEYS} keys")
     return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2]}
@@ -129,6 +130,14 @@ def press_until(game, key, reached, what):
     raise Failure(f"{what} after {STEP_PRESSES} presses of {key}")
 
 
+def units_left(game, data):
+    """The countdown on the view; starts the game again when the view has left play."""
+    page = page_of(data, game.capture())
+    if not is_play(data, page):
+        raise StartAgain("the game left play before its keys were timed")
+    return time_left(data, page)
+
+
 def game_run(browser, server, data):
     def one_game():
         page = Page(browser, server, "game_bench")
@@ -137,13 +146,17 @@ def game_run(browser, server, data):
         press_until(game, "space", lambda: differences(data, game.capture(), title_page(data)),
                     "the title stayed")
         press_until(game, "space", lambda: is_play(data, page_of(data, game.capture())), "no page of play")
-        rate = page.frame_rate()
+        # The countdown, read on either side of the count, tells that a page counted is a frame played.
+        units_before = units_left(game, data)
+        rate, frames = page.frame_rate()
+        units_passed = units_before - units_left(game, data)
+        check(units_passed > 0, f"the countdown stood still while {frames:.0f} pages were counted")
         if not page.has_lone_cross():
             raise StartAgain("the cross was not alone in its room after the game's play without keys")
         keys = page.key_to_screen()
         if keys is None:
             raise StartAgain(f"more than {LOST_LIMIT} of {KEYS} keys moved no lone cross: the game left play")
-        return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2]}
+        return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2], "per unit": frames / units_passed}
     return with_fresh_runs(one_game, GAME_STARTS)
 
 
@@ -173,7 +186,9 @@ def summary(floors, games, settings, loads):
         f"== browser game: figures of this run, {len(games)} rounds of the floor page and the game in turn",
         f"settings: {settings}; load average (1 min) {loads[0]} at the start, {loads[1]} at the end",
         f"bare worker loop (a page copy and 1000 sched_yield per frame), frames/s: {spread(values(floors, 'rate'), '{:.0f}')}",
-        f"game in play without keys, frames/s: {spread(values(games, 'rate'), '{:.0f}')}",
+        f"game in play without keys, frames/s: {spread(values(games, 'rate'), '{:.0f}')}; pages counted per "
+        f"unit of the countdown (600 frames; read just outside the count, so a little under 600 when each page "
+        f"is a frame): {spread(values(games, 'per unit'), '{:.0f}')}",
         f"game against the bare loop, %, each round against the bare runs on either side: "
         f"{spread([100 * value for value in shares], '{:.1f}')}; medians against medians: {100 * medians_share:.1f}",
         f"key to screen, floor page (upload and draw on each key), ms: p50 {spread(values(floors, 'p50'), '{:.2f}')}; "
