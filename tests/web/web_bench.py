@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The browser game's benchmark: its frame rate and its key to screen, each beside a floor, in one browser.
 
-Usage: web_bench.py chromium --bench BENCH_FOLDER --repo REPO [--figures-folder FOLDER]
+Usage: web_bench.py BROWSER --bench BENCH_FOLDER --repo REPO [--figures-folder FOLDER]
+BROWSER is chromium or firefox.
 
 BENCH_FOLDER is build-web/bench, which the web build fills (cmake/web-bench.cmake):
 bench.html?program=game_bench is the real game with its pages counted, and
@@ -12,8 +13,9 @@ canvas window. Both pages time their keys with the same probe
 (bench/web/key_probe.js): from the keydown event's timeStamp to the animation
 frame that draws the cross moved, on the performance.now() clock.
 
-One server and one headless Chromium (SwiftShader's WebGL, sound into a private
-PulseAudio) take the pages in turns, floor and game, ROUNDS times, and the floor
+One server and one browser, headless Chromium (SwiftShader's WebGL, sound into a
+private PulseAudio) or Firefox on a private Xvfb (llvmpipe's WebGL with one
+rasterizer thread), take the pages in turns, floor and game, ROUNDS times, and the floor
 once more at the end: in each, the worker's frame rate over RATE_SECONDS
 (the game's in play without keys), then KEYS presses of d and a in turn. Each
 round's game is set against the two floor runs on either side of it, so that a
@@ -22,9 +24,10 @@ leave it out. Two goals are printed, met or MISSED:
   - the game's frame rate is at least 90 % of the bare loop's (median of the rounds);
   - key to screen p50 in the game is at most 2 ms above the floor's (medians of the p50s).
 A missed goal is a figure to look at, not a failure: the script fails only when a
-figure could not be taken. FOLDER/web-bench-figures-chromium.txt gets the summary too.
+figure could not be taken. FOLDER/web-bench-figures-BROWSER.txt gets the summary too.
 """
 
+import json
 import os
 import random
 import statistics
@@ -32,9 +35,9 @@ import subprocess
 import sys
 import time
 
-from quellmarch_tests.browser import BrowserGame, Chromium, WebServer, wait_for_page_or_message
+from quellmarch_tests.browser import BrowserGame, Chromium, Firefox, WebServer, wait_for_page_or_message
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
-from quellmarch_tests.daemons import Daemons, wait_until
+from quellmarch_tests.daemons import Daemons, XServer, wait_until
 from quellmarch_tests.page import PageData, differences, is_play, page_of, time_left, title_page
 from quellmarch_tests.sound import PulseServer
 
@@ -50,7 +53,10 @@ PAGE_LOAD_LIMIT = 60
 GAME_STARTS = 4       # fresh games allowed when the sun takes the player before the keys are timed
 FRAME_SHARE_GOAL = 0.90
 KEY_GOAL_MS = 2.0
-CROSS_BOX = (11, 11, 21)  # width, height and white pixels of the lone cross
+CROSS_BOX = (11, 11, 21)
+# One rasterizer thread for Firefox's WebGL: with llvmpipe's default (a thread
+# per core) its threads would compete with the page's workers on two cores.
+LLVMPIPE = {"LP_NUM_THREADS": "1"}  # width, height and white pixels of the lone cross
 
 
 class Page:
@@ -67,11 +73,12 @@ class Page:
 
     def state(self):
         """What the page says now; fails when the program has stopped. Until the page is loaded: no frames."""
-        state = self.browser.evaluate(
-            "(() => { if (location.search !== " + repr(self.search) + " || typeof qmBench === 'undefined')"
-            " return {frames: null, ended: null};"
+        # As JSON: WebDriver BiDi gives an object back as typed pairs, DevTools as itself.
+        state = json.loads(self.browser.evaluate(
+            "JSON.stringify((() => { if (location.search !== " + repr(self.search) +
+            " || typeof qmBench === 'undefined') return {frames: null, ended: null};"
             " const p = qmKeyProbe; return {frames: qmBench.frames(), ended: qmBench.ended, now: performance.now(),"
-            " samples: p.samples.length, overtaken: p.overtaken, shown: p.shown}; })()")
+            " samples: p.samples.length, overtaken: p.overtaken, shown: p.shown}; })())"))
         check(not state["ended"], f"{self.program} stopped: {state['ended']}")
         return state
 
@@ -104,7 +111,7 @@ class Page:
                 lost += 1
                 if lost > LOST_LIMIT:
                     return None
-        samples = self.browser.evaluate("qmKeyProbe.samples")
+        samples = json.loads(self.browser.evaluate("JSON.stringify(qmKeyProbe.samples)"))
         check(samples, f"{self.program}: no key reached the screen")
         deciles = statistics.quantiles(samples, n=10) if len(samples) > 1 else samples * 9
         return statistics.median(samples), deciles[8], lost
@@ -204,10 +211,28 @@ def summary(floors, games, settings, loads):
     ]
 
 
-def chromium_settings():
-    version = subprocess.run(["chromium", "--version"], capture_output=True, text=True).stdout.strip()
-    return (f"{version or 'Chromium'}, headless ({' '.join(Chromium.flags[:4])}): WebGL on SwiftShader (no "
-            f"LP_NUM_THREADS: Mesa draws nothing here), 1280 x 800, sound into a private PulseAudio")
+def version_of(program):
+    return subprocess.run([program, "--version"], capture_output=True, text=True).stdout.strip() or program
+
+
+class BenchFirefox(Firefox):
+    """Firefox with one rasterizer thread of llvmpipe, which draws its WebGL on the Xvfb, so that
+    llvmpipe's threads do not share the two cores with the page's workers, as in the Wine benchmark."""
+
+    def environment(self):
+        return dict(super().environment(), **LLVMPIPE)
+
+
+def start_browser(kind, daemons):
+    """The browser, with what it needs started first, and the settings its figures are taken with."""
+    if kind == "chromium":
+        settings = (f"{version_of('chromium')}, headless ({' '.join(Chromium.flags[:4])}): WebGL on "
+                    f"SwiftShader, Mesa unused (LP_NUM_THREADS does not apply); 1280 x 800; sound into a "
+                    f"private PulseAudio")
+        return daemons.start(Chromium(pulse=daemons.start(PulseServer()))), settings
+    settings = (f"{version_of('firefox-esr')} on a private Xvfb (1280 x 800): WebGL on Mesa's llvmpipe with "
+                f"{' '.join(f'{name}={value}' for name, value in LLVMPIPE.items())}; no sound server")
+    return daemons.start(BenchFirefox(daemons.start(XServer()))), settings
 
 
 def load_average():
@@ -221,13 +246,13 @@ def measure(args):
     loads, floors, games = [load_average()], [], []
     with Daemons() as daemons:
         server = daemons.start(WebServer(args.repo, args.bench))
-        browser = daemons.start(Chromium(pulse=daemons.start(PulseServer())))
+        browser, settings = start_browser(args.case, daemons)
         floors.append(floor_run(browser, server))
         for _ in range(ROUNDS):
             games.append(game_run(browser, server, data))
             floors.append(floor_run(browser, server))
     loads.append(load_average())
-    return summary(floors, games, chromium_settings(), loads)
+    return summary(floors, games, settings, loads)
 
 
 def bench(args):
@@ -252,4 +277,4 @@ def options(parser):
 
 
 if __name__ == "__main__":
-    sys.exit(main({"chromium": bench}, bench, options, runs=1))
+    sys.exit(main({"chromium": bench, "firefox": bench}, bench, options, runs=1))

@@ -302,6 +302,12 @@ class Firefox(Browser):
         return base64.b64decode(self.connection.call("browsingContext.captureScreenshot",
                                                      context=self.context)["data"])
 
+    def press_letter(self, letter):
+        """Presses and releases the key of a lower-case Latin letter, which types it."""
+        actions = [{"type": "keyDown", "value": letter}, {"type": "keyUp", "value": letter}]
+        self.connection.call("input.performActions", context=self.context,
+                             actions=[{"type": "key", "id": "keyboard", "actions": actions}])
+
 
 class WebServer(Daemon):
     """tools/web/serve.py on a folder, on a free loopback port; with isolation=False, without the two headers."""
