@@ -88,7 +88,6 @@ class Page:
         time.sleep(RATE_SECONDS)  # the span measured, not a wait for a state
         last = self.state()
         frames = last["frames"] - first["frames"]
-        check(frames > 0, f"{self.program}'s worker counted no frame in {RATE_SECONDS} s")
         return frames * 1000 / (last["now"] - first["now"]), frames
 
     def has_lone_cross(self):
@@ -120,7 +119,8 @@ class Page:
 def floor_run(browser, server):
     page = Page(browser, server, "floor_bench")
     wait_until(page.has_lone_cross, PAGE_LOAD_LIMIT, "the floor page never drew its cross")
-    rate, _ = page.frame_rate()
+    rate, frames = page.frame_rate()
+    check(frames > 0, f"the bare loop counted no frame in {RATE_SECONDS} s")
     keys = page.key_to_screen()
     check(keys is not None, f"the floor page lost more than {LOST_LIMIT} of {KEYS} keys")
     return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2]}
@@ -145,8 +145,16 @@ def units_left(game, data):
     return time_left(data, page)
 
 
-def game_run(browser, server, data):
+def game_run(browser, server, data, fresh_starts):
+    """The game's figures in play; each game started again, and why, goes into fresh_starts."""
     def one_game():
+        try:
+            return measured_game()
+        except StartAgain as reason:
+            fresh_starts.append(str(reason))
+            raise
+
+    def measured_game():
         page = Page(browser, server, "game_bench")
         game = BrowserGame(browser, data)
         wait_for_page_or_message(game, title_page(data))
@@ -156,6 +164,9 @@ def game_run(browser, server, data):
         # The countdown, read on either side of the count, tells that a page counted is a frame played.
         units_before = units_left(game, data)
         rate, frames = page.frame_rate()
+        if frames == 0:
+            # Seen once in Firefox on a machine at load 13: a figure of a stalled page is no figure of the game.
+            raise StartAgain(f"the game counted no frame in {RATE_SECONDS} s of play")
         units_passed = units_before - units_left(game, data)
         check(units_passed > 0, f"the countdown stood still while {frames:.0f} pages were counted")
         if not page.has_lone_cross():
@@ -177,7 +188,7 @@ def goal(text, met):
     return f"{text}: {'met' if met else 'MISSED'}"
 
 
-def summary(floors, games, settings, loads):
+def summary(floors, games, settings, loads, fresh_starts):
     def values(runs, key):
         return [run[key] for run in runs]
 
@@ -204,6 +215,7 @@ def summary(floors, games, settings, loads):
         f"p90 {spread(values(games, 'p90'), '{:.2f}')}",
         f"game minus floor, medians: p50 {p50_gap:+.2f} ms, p90 {p90_gap:+.2f} ms; p50 round by round (against the "
         f"floor run before): {round_gaps} ms; keys whose move was not drawn within {KEY_LIMIT:.0f} s: {lost}",
+        f"games started again: {len(fresh_starts)}{''.join(f'; {reason}' for reason in fresh_starts)}",
         goal(f"game's frame rate >= {100 * FRAME_SHARE_GOAL:.0f} % of the bare loop's "
              f"(median of the rounds: {100 * share:.1f} %)", share >= FRAME_SHARE_GOAL),
         goal(f"key to screen p50 in the game <= the floor page's + {KEY_GOAL_MS:.0f} ms "
@@ -243,16 +255,16 @@ def measure(args):
     check(os.path.isfile(os.path.join(args.bench, "bench.html")),
           f"no bench pages in {args.bench}: tools/build-web.sh builds them")
     data = PageData(args.repo)
-    loads, floors, games = [load_average()], [], []
+    loads, floors, games, fresh_starts = [load_average()], [], [], []
     with Daemons() as daemons:
         server = daemons.start(WebServer(args.repo, args.bench))
         browser, settings = start_browser(args.case, daemons)
         floors.append(floor_run(browser, server))
         for _ in range(ROUNDS):
-            games.append(game_run(browser, server, data))
+            games.append(game_run(browser, server, data, fresh_starts))
             floors.append(floor_run(browser, server))
     loads.append(load_average())
-    return summary(floors, games, settings, loads)
+    return summary(floors, games, settings, loads, fresh_starts)
 
 
 def bench(args):
