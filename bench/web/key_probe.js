@@ -11,7 +11,6 @@
   var width = 320, height = 200, firstRow = 32;  // below the read-out's four text rows
   var probe = window.qmKeyProbe = {
     samples: [],   // ms from each key to the frame that drew its move
-    overtaken: 0,  // keys that came before the previous key's move was drawn
     shown: null,   // the cross's box as last drawn; null while no lone box is seen
     uploaded: null,
     draws: 0,
@@ -29,7 +28,6 @@
 
   window.addEventListener('keydown', function (event) {
     if (event.key !== 'd' && event.key !== 'a') return;
-    if (probe.pending) probe.overtaken += 1;
     probe.pending = { stamp: event.timeStamp, from: probe.shown, step: event.key === 'd' ? 1 : -1 };
   }, true);
 

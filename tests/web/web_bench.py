@@ -59,15 +59,15 @@ CROSS_BOX = (11, 11, 21)
 LLVMPIPE = {"LP_NUM_THREADS": "1"}  # width, height and white pixels of the lone cross
 
 
-class Page:
+class BenchPage:
     """One load of a bench page in the browser, read through the page's qmBench and qmKeyProbe."""
 
     loads = 0
 
     def __init__(self, browser, server, program):
-        Page.loads += 1
+        BenchPage.loads += 1
         self.browser, self.program = browser, program
-        self.search = f"?program={program}&load={Page.loads}"
+        self.search = f"?program={program}&load={BenchPage.loads}"
         browser.open(f"{server.url}bench.html{self.search}")
         wait_until(lambda: self.state()["frames"] is not None, PAGE_LOAD_LIMIT, f"{program} never ran")
 
@@ -78,7 +78,7 @@ class Page:
             "JSON.stringify((() => { if (location.search !== " + repr(self.search) +
             " || typeof qmBench === 'undefined') return {frames: null, ended: null};"
             " const p = qmKeyProbe; return {frames: qmBench.frames(), ended: qmBench.ended, now: performance.now(),"
-            " samples: p.samples.length, overtaken: p.overtaken, shown: p.shown}; })())"))
+            " samples: p.samples.length, shown: p.shown}; })())"))
         check(not state["ended"], f"{self.program} stopped: {state['ended']}")
         return state
 
@@ -117,7 +117,7 @@ class Page:
 
 
 def floor_run(browser, server):
-    page = Page(browser, server, "floor_bench")
+    page = BenchPage(browser, server, "floor_bench")
     wait_until(page.has_lone_cross, PAGE_LOAD_LIMIT, "the floor page never drew its cross")
     rate, frames = page.frame_rate()
     check(frames > 0, f"the bare loop counted no frame in {RATE_SECONDS} s")
@@ -155,7 +155,7 @@ def game_run(browser, server, data, fresh_starts):
             raise
 
     def measured_game():
-        page = Page(browser, server, "game_bench")
+        page = BenchPage(browser, server, "game_bench")
         game = BrowserGame(browser, data)
         wait_for_page_or_message(game, title_page(data))
         press_until(game, "space", lambda: differences(data, game.capture(), title_page(data)),
