@@ -38,5 +38,12 @@ endif()
 qm_e2e_cases(web_sound_ ${CMAKE_CURRENT_LIST_DIR}/browser_sound_tests.py LABELS web TIMEOUT 240
   ARGS --game ${QM_WEB_GAME} --capture ${QM_WEB_CAPTURE} --repo ${QM_REPO})
 
+# The benchmark pages (build-web/bench): figures beside their floors, printed
+# and written to web-bench-figures-BROWSER.txt here. Alone, so that no other
+# browser shares the two cores with it; it fails only when a figure cannot be taken.
+qm_e2e_cases(web_bench_ ${CMAKE_CURRENT_LIST_DIR}/web_bench.py LABELS web bench TIMEOUT 900
+  ARGS --bench ${QM_WEB_BUILD}/bench --repo ${QM_REPO} --figures-folder ${CMAKE_BINARY_DIR}
+  PROPERTIES RUN_SERIAL TRUE)
+
 add_test(NAME web_unit_tests_wasm COMMAND ${QM_NODE} ${QM_WEB_BUILD}/tests/unit_tests.js)
 set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 300)
