@@ -11,17 +11,9 @@ set(QM_WEB_BENCH_SOURCE ${CMAKE_SOURCE_DIR}/bench/web)
 add_library(qm_web_bench_frames STATIC ${QM_WEB_BENCH_SOURCE}/frame_count.cpp)
 target_include_directories(qm_web_bench_frames PUBLIC ${CMAKE_SOURCE_DIR})
 
-# The same link options as the game's (cmake/web-program.cmake), with the
-# frame counter kept for the page script.
-set(qm_web_bench_link_options
-  -sALLOW_MEMORY_GROWTH=1
-  -sINITIAL_MEMORY=32MB
-  -sMAXIMUM_MEMORY=2GB
-  -sENVIRONMENT=web,worker
-  -sMIN_WEBGL_VERSION=1
-  -sMAX_WEBGL_VERSION=1
-  -sEXPORTED_RUNTIME_METHODS=FS
-  -sEXPORTED_FUNCTIONS=_main,_qm_bench_frames)
+# The game's own link options (cmake/web-program.cmake), with the frame
+# counter kept for the page script.
+set(qm_web_bench_link_options ${QM_WEB_GAME_LINK_OPTIONS} -sEXPORTED_FUNCTIONS=_main,_qm_bench_frames)
 
 add_executable(game_bench ${QM_WEB_BENCH_SOURCE}/game_bench.cpp)
 target_link_libraries(game_bench PRIVATE quellmarch_devices qm_web_bench_frames)

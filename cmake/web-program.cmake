@@ -11,8 +11,8 @@ include(${CMAKE_SOURCE_DIR}/cmake/launcher-messages.cmake)
 # workers made before main returns; one more is kept ready. Memory grows as
 # the sounds need it: the largest the desktop accepts (a 64 MiB file, 600 s
 # of stereo, about 106 MB decoded per copy) fits in the 2 GiB the page may grow to.
-target_link_options(quellmarch PRIVATE
-  -sPTHREAD_POOL_SIZE=3
+# The benchmark's copy of the game (cmake/web-bench.cmake) links the same way.
+set(QM_WEB_GAME_LINK_OPTIONS
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=32MB
   -sMAXIMUM_MEMORY=2GB
@@ -20,6 +20,7 @@ target_link_options(quellmarch PRIVATE
   -sMIN_WEBGL_VERSION=1
   -sMAX_WEBGL_VERSION=1
   -sEXPORTED_RUNTIME_METHODS=FS)
+target_link_options(quellmarch PRIVATE -sPTHREAD_POOL_SIZE=3 ${QM_WEB_GAME_LINK_OPTIONS})
 
 set(QM_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 set(QM_WEB_STAGE ${QM_WEB_DIR}/stage)

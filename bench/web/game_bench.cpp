@@ -7,18 +7,12 @@
 
 #include <emscripten/emscripten.h>
 
-#include <memory>
 #include <thread>
 
 #include "bench/web/frame_count.h"
-#include "game/flow.h"
-#include "game/state.h"
-#include "present/background_loop.h"
 #include "present/devices/canvas_window.h"
-#include "present/devices/openal_sound.h"
 #include "present/devices/process_guard.h"
-#include "present/devices/system_host.h"
-#include "present/presentation.h"
+#include "present/devices/web_game.h"
 
 namespace {
 
@@ -37,39 +31,12 @@ private:
     qm::PageView& window_;
 };
 
-int playGame(qm::CanvasWindow& window) {
-    qm::SystemHost host;
-    const qm::ClockReference clock = qm::takeClockReference(host);
-
-    int failureStatus = 0;
-    std::unique_ptr<qm::OpenAlSound> sound = qm::openAudioOutput(failureStatus);
-    if (!sound) return failureStatus;
-
-    CountingView view(window);
-    qm::Presentation presentation(host, view, *sound, clock);
-    qm::BackgroundLoop background(presentation, host);
-    const qm::CanvasKeyHandlers handlers{
-        [&] { presentation.keyPressed(); },
-        [&](qm::KeyEntry entry) { presentation.queueKey(entry); },
-    };
-    window.connect(handlers);
-
-    qm::GameState state;
-    qm::runGame(state, presentation);
-
-    window.disconnect();
-    presentation.requestEnd();
-    background.stop();
-    sound->stopAll();
-    sound.reset();
-    return 0;
-}
-
 }  // namespace
 
 int main() {
     qm::guardProcess();
     static qm::CanvasWindow window;
-    std::thread([] { emscripten_force_exit(playGame(window)); }).detach();
+    static CountingView view(window);
+    std::thread([] { emscripten_force_exit(qm::playWebGame(window, view)); }).detach();
     emscripten_exit_with_live_runtime();
 }

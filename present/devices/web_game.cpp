@@ -1,0 +1,44 @@
+// The game's run on a worker of the page. Lacks the desktop's window thread:
+// the page's main thread shows the pages and takes the keys (canvas_window_web.cpp).
+
+#include "present/devices/web_game.h"
+
+#include <memory>
+
+#include "game/flow.h"
+#include "game/state.h"
+#include "present/background_loop.h"
+#include "present/devices/openal_sound.h"
+#include "present/devices/system_host.h"
+#include "present/presentation.h"
+
+namespace qm {
+
+int playWebGame(CanvasWindow& window, PageView& view) {
+    SystemHost host;
+    const ClockReference clock = takeClockReference(host);
+
+    int failureStatus = 0;
+    std::unique_ptr<OpenAlSound> sound = openAudioOutput(failureStatus);
+    if (!sound) return failureStatus;
+
+    Presentation presentation(host, view, *sound, clock);
+    BackgroundLoop background(presentation, host);
+    const CanvasKeyHandlers handlers{
+        [&] { presentation.keyPressed(); },
+        [&](KeyEntry entry) { presentation.queueKey(entry); },
+    };
+    window.connect(handlers);
+
+    GameState state;
+    runGame(state, presentation);
+
+    window.disconnect();
+    presentation.requestEnd();
+    background.stop();
+    sound->stopAll();
+    sound.reset();
+    return 0;
+}
+
+}  // namespace qm
