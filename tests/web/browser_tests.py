@@ -11,6 +11,7 @@ compared with the same pages as the desktop's window, pixel for pixel.
 
 import contextlib
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -25,6 +26,7 @@ from quellmarch_tests.page import (LEVEL_COMPLETE, PROMPT_SCREENS, PageData, ban
 from quellmarch_tests.sound import PulseServer
 
 PLAY_LIMIT = 10  # seconds from the key at the banner to a page of play
+LARGEST_SOUND_BYTES = 600 * 44100 * 2 * 2  # its samples decoded, 16-bit stereo
 NO_WEB_AUDIO = "delete window.AudioContext; delete window.webkitAudioContext;"
 NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
 GAME_ENDED_SAYS = "The game has ended.\nReload the page to play again."
@@ -167,6 +169,29 @@ def case_without_isolation_headers(run):
     reach_play(run)
 
 
+def write_largest_sound(path):
+    """The longest sound the game accepts, 600 s of stereo at 44 100 Hz, at the encoder's highest quality."""
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-C", "10", path, "synth", "600", "whitenoise",
+                    "vol", "0.5"], check=True, timeout=300)
+
+
+def case_largest_sound(run):
+    """The page's memory grows to hold the longest sound decoded, and the game plays on with it."""
+    # The sounds are opened after the title's key, before the banner; a minute of decoding is ample.
+    reach_title(run)
+    time.sleep(SETTLE)
+    run.game.keys("space")
+    run.game.wait_for_page(banner_page(run.data), timeout=60)
+    grown = run.browser.evaluate("wasmMemory.buffer.byteLength")
+    print(f"the page's memory: {grown / 2**20:.0f} MiB")
+    check(grown >= LARGEST_SOUND_BYTES, f"the memory grew only to {grown} bytes: the sound was not decoded")
+    time.sleep(SETTLE)
+    run.game.keys("space")
+    wait_until(lambda: is_play(run.data, page_of(run.data, run.game.capture())), PLAY_LIMIT,
+               "no page of play after the key at the banner")
+    check(run.game.message() is None, f"the page says {run.game.message()!r}")
+
+
 # How each case is set up: the browsers it runs in, and what differs from a plain run.
 CASE_SETUPS = {
     "title": (case_title, ("chromium", "firefox"), {}),
@@ -178,6 +203,7 @@ CASE_SETUPS = {
     "prompt_to_the_end": (case_prompt_to_the_end, ("chromium", "firefox"), {"before_page": RECORD_KEYS}),
     "no_web_audio": (case_no_web_audio, ("chromium", "firefox"), {"before_page": NO_WEB_AUDIO}),
     "without_isolation_headers": (case_without_isolation_headers, ("chromium", "firefox"), {"isolation": False}),
+    "largest_sound": (case_largest_sound, ("chromium",), {"sun_sound": write_largest_sound}),
 }
 CASES = {f"{name}_{browser}": (case, browser, setup)
          for name, (case, browsers, setup) in CASE_SETUPS.items() for browser in browsers}
@@ -197,6 +223,8 @@ def run(args):
     data = PageData(args.repo)
     with tempfile.TemporaryDirectory(prefix="qm_web_") as directory, Daemons() as daemons:
         folder = unpack_game(args.game, os.path.join(directory, "game"))
+        if "sun_sound" in setup:
+            setup["sun_sound"](os.path.join(folder, "sounds", "sun.ogg"))
         server = daemons.start(WebServer(args.repo, folder, setup.get("isolation", True)))
         with browser_of(kind, daemons) as browser:
             if "before_page" in setup:
