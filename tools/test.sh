@@ -67,6 +67,7 @@ stage "the browser: Chromium and Firefox"
 cmake -S "$top/tests/web" -B "$top/build-webtests" -DQM_WEB_BUILD="$top/build-web" >/dev/null
 # Each case has a browser of its own; two at a time keep both cores busy.
 ctest --test-dir "$top/build-webtests" --output-on-failure --timeout 900 -j"$jobs"
+cat "$top"/build-webtests/web-bench-figures-*.txt
 
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 # stb_vorbis is built in from its header here, so that the sanitizers check
