@@ -38,6 +38,7 @@ import time
 from quellmarch_tests.browser import BrowserGame, Chromium, Firefox, WebServer, wait_for_page_or_message
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
 from quellmarch_tests.daemons import Daemons, XServer, wait_until
+from quellmarch_tests.figures import FRAME_SHARE_GOAL, KEY_GOAL_MS, LLVMPIPE, goal, load_average, spread
 from quellmarch_tests.page import PageData, differences, is_play, page_of, time_left, title_page
 from quellmarch_tests.sound import PulseServer
 
@@ -51,12 +52,7 @@ STEP_LIMIT = 3        # seconds for the game to leave the title or the banner af
 STEP_PRESSES = 5
 PAGE_LOAD_LIMIT = 60
 GAME_STARTS = 4       # fresh games allowed when the sun takes the player before the keys are timed
-FRAME_SHARE_GOAL = 0.90
-KEY_GOAL_MS = 2.0
-CROSS_BOX = (11, 11, 21)
-# One rasterizer thread for Firefox's WebGL: with llvmpipe's default (a thread
-# per core) its threads would compete with the page's workers on two cores.
-LLVMPIPE = {"LP_NUM_THREADS": "1"}  # width, height and white pixels of the lone cross
+CROSS_BOX = (11, 11, 21)  # width, height and white pixels of the lone cross
 
 
 class BenchPage:
@@ -176,18 +172,6 @@ def game_run(browser, server, data, fresh_starts):
             raise StartAgain(f"more than {LOST_LIMIT} of {KEYS} keys moved no lone cross: the game left play")
         return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2], "per unit": frames / units_passed}
     return with_fresh_runs(one_game, GAME_STARTS)
-
-
-def spread(values, form):
-    """'median M (min A, max B; N runs)', each value written in form."""
-    low, middle, high = (form.format(value) for value in (min(values), statistics.median(values), max(values)))
-    return f"median {middle} (min {low}, max {high}; {len(values)} runs)"
-
-
-def goal(text, met):
-    return f"{text}: {'met' if met else 'MISSED'}"
-
-
 def summary(floors, games, settings, loads, fresh_starts):
     def values(runs, key):
         return [run[key] for run in runs]
@@ -203,10 +187,10 @@ def summary(floors, games, settings, loads, fresh_starts):
     return [
         f"== browser game: figures of this run, {len(games)} rounds of the floor page and the game in turn",
         f"settings: {settings}; load average (1 min) {loads[0]} at the start, {loads[1]} at the end",
-        f"bare worker loop (a page copy and 1000 sched_yield per frame), frames/s: {spread(values(floors, 'rate'), '{:.0f}')}",
-        f"game in play without keys, frames/s: {spread(values(games, 'rate'), '{:.0f}')}; pages counted per "
+        f"bare worker loop (a page copy and 1000 sched_yield per frame), frames/s: {spread(values(floors, 'rate'))}",
+        f"game in play without keys, frames/s: {spread(values(games, 'rate'))}; pages counted per "
         f"unit of the countdown (600 frames; read just outside the count, so a little under 600 when each page "
-        f"is a frame): {spread(values(games, 'per unit'), '{:.0f}')}",
+        f"is a frame): {spread(values(games, 'per unit'))}",
         f"game against the bare loop, %, each round against the bare runs on either side: "
         f"{spread([100 * value for value in shares], '{:.1f}')}; medians against medians: {100 * medians_share:.1f}",
         f"key to screen, floor page (upload and draw on each key), ms: p50 {spread(values(floors, 'p50'), '{:.2f}')}; "
@@ -245,11 +229,6 @@ def start_browser(kind, daemons):
     settings = (f"{version_of('firefox-esr')} on a private Xvfb (1280 x 800): WebGL on Mesa's llvmpipe with "
                 f"{' '.join(f'{name}={value}' for name, value in LLVMPIPE.items())}; no sound server")
     return daemons.start(BenchFirefox(daemons.start(XServer()))), settings
-
-
-def load_average():
-    return f"{os.getloadavg()[0]:.1f}"
-
 
 def measure(args):
     check(os.path.isfile(os.path.join(args.bench, "bench.html")),

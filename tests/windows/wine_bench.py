@@ -39,6 +39,7 @@ import tempfile
 
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
 from quellmarch_tests.daemons import XServer, clean_environment, dies_with_test
+from quellmarch_tests.figures import FRAME_SHARE_GOAL, KEY_GOAL_MS, LLVMPIPE, goal, load_average, spread
 from quellmarch_tests.wine import WinePrefix, find_one, unpack_zip
 
 # Fresh games allowed for one probe run when the probe finds no cross to watch
@@ -52,11 +53,6 @@ ROUNDS = 3
 # of 5 s of play without keys (a countdown step is 600 frames, about a dozen
 # steps a second here), then the key presses.
 PROBE_OPTIONS = ["-t", "2", "-s", "5", "-b", "2"]
-# One rasterizer thread for every side: with llvmpipe's default (a thread per
-# core) its threads compete with the game's own on this two-core machine.
-LLVMPIPE = {"LP_NUM_THREADS": "1"}
-FRAME_SHARE_GOAL = 0.90
-KEY_GOAL_MS = 2.0
 PROBE_SECONDS = 300
 
 
@@ -102,13 +98,6 @@ def share_of_bare(run):
     """The game's frame rate against the mean of the bare-loop runs just before and just after it."""
     return run["frames"] / ((run["bare before"] + run["bare after"]) / 2)
 
-
-def spread(values, form="{:.0f}"):
-    """'median M (min A, max B; N runs)', each value written in form."""
-    low, middle, high = (form.format(value) for value in (min(values), statistics.median(values), max(values)))
-    return f"median {middle} (min {low}, max {high}; {len(values)} runs)"
-
-
 def game_folder(repo, directory):
     """A scratch folder with the game's sounds, the Linux game's current folder."""
     folder = os.path.join(directory, "linux")
@@ -117,16 +106,6 @@ def game_folder(repo, directory):
         if name.endswith(".ogg"):
             shutil.copy(os.path.join(repo, "sounds", name), folder)
     return folder
-
-
-def goal(text, met):
-    return f"{text}: {'met' if met else 'MISSED'}"
-
-
-def load_average():
-    return f"{os.getloadavg()[0]:.1f}"
-
-
 def summary(linux, wine, setting, loads):
     """The lines of figures and goals from the rounds of both sides."""
     def values(runs, key):
