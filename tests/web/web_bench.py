@@ -38,7 +38,7 @@ import time
 from quellmarch_tests.browser import BrowserGame, Chromium, Firefox, WebServer, wait_for_page_or_message
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
 from quellmarch_tests.daemons import Daemons, XServer, wait_until
-from quellmarch_tests.figures import FRAME_SHARE_GOAL, KEY_GOAL_MS, LLVMPIPE, goal, load_average, spread
+from quellmarch_tests.figures import LLVMPIPE, goal_lines, load_average, spread
 from quellmarch_tests.page import PageData, differences, is_play, page_of, time_left, title_page
 from quellmarch_tests.sound import PulseServer
 
@@ -200,11 +200,7 @@ def summary(floors, games, settings, loads, fresh_starts):
         f"game minus floor, medians: p50 {p50_gap:+.2f} ms, p90 {p90_gap:+.2f} ms; p50 round by round (against the "
         f"floor run before): {round_gaps} ms; keys whose move was not drawn within {KEY_LIMIT:.0f} s: {lost}",
         f"games started again: {len(fresh_starts)}{''.join(f'; {reason}' for reason in fresh_starts)}",
-        goal(f"game's frame rate >= {100 * FRAME_SHARE_GOAL:.0f} % of the bare loop's "
-             f"(median of the rounds: {100 * share:.1f} %)", share >= FRAME_SHARE_GOAL),
-        goal(f"key to screen p50 in the game <= the floor page's + {KEY_GOAL_MS:.0f} ms "
-             f"(medians: {p50_gap:+.2f} ms)", p50_gap <= KEY_GOAL_MS),
-    ]
+    ] + goal_lines("game's frame rate", "the bare loop's", share, "in the game", "the floor page's", p50_gap)
 
 
 def version_of(program):

@@ -39,7 +39,7 @@ import tempfile
 
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
 from quellmarch_tests.daemons import XServer, clean_environment, dies_with_test
-from quellmarch_tests.figures import FRAME_SHARE_GOAL, KEY_GOAL_MS, LLVMPIPE, goal, load_average, spread
+from quellmarch_tests.figures import LLVMPIPE, goal_lines, load_average, spread
 from quellmarch_tests.wine import WinePrefix, find_one, unpack_zip
 
 # Fresh games allowed for one probe run when the probe finds no cross to watch
@@ -137,11 +137,8 @@ def summary(linux, wine, setting, loads):
         f"key to screen under Wine, ms: p50 {ms(wine, 'p50')}; p90 {ms(wine, 'p90')}",
         f"key to screen, Linux build, ms: p50 {ms(linux, 'p50')}; p90 {ms(linux, 'p90')}",
         f"Wine minus Linux, medians: p50 {p50_gap:+.2f} ms, p90 {p90_gap:+.2f} ms; p50 round by round: {round_gaps} ms",
-        goal(f"frame rate under Wine >= {100 * FRAME_SHARE_GOAL:.0f} % of the bare loop under Wine "
-             f"(median of the rounds: {100 * share:.1f} %)", share >= FRAME_SHARE_GOAL),
-        goal(f"key to screen p50 under Wine <= the Linux build's + {KEY_GOAL_MS:.0f} ms "
-             f"(medians: {p50_gap:+.2f} ms)", p50_gap <= KEY_GOAL_MS),
-    ]
+    ] + goal_lines("frame rate under Wine", "the bare loop under Wine", share, "under Wine", "the Linux build's",
+                   p50_gap)
 
 
 def measure(args, directory):

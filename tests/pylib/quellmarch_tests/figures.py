@@ -21,3 +21,14 @@ def goal(text, met):
 
 def load_average():
     return f"{os.getloadavg()[0]:.1f}"
+
+
+def goal_lines(game_rate, bare_rate, share, game_keys, floor_keys, p50_gap):
+    """The two goals, each met or MISSED: the game's frame rate, as the median of the rounds' shares of the
+    bare loop's, and its key to screen p50 above the floor's, medians against medians."""
+    return [
+        goal(f"{game_rate} >= {100 * FRAME_SHARE_GOAL:.0f} % of {bare_rate} "
+             f"(median of the rounds: {100 * share:.1f} %)", share >= FRAME_SHARE_GOAL),
+        goal(f"key to screen p50 {game_keys} <= {floor_keys} + {KEY_GOAL_MS:.0f} ms "
+             f"(medians: {p50_gap:+.2f} ms)", p50_gap <= KEY_GOAL_MS),
+    ]
