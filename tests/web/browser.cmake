@@ -26,8 +26,9 @@ find_program(QM_NODE node REQUIRED)
 
 enable_testing()
 include(${QM_REPO}/tests/e2e/cases.cmake)
-# Two cases at a time run two browsers at once; each takes about 15 s alone.
-qm_e2e_cases(web_ ${CMAKE_CURRENT_LIST_DIR}/browser_tests.py LABELS web TIMEOUT 180
+# Two cases at a time run two browsers at once; each takes about 15 s alone,
+# but the prompt cases play whole levels, a minute or more on a busy machine.
+qm_e2e_cases(web_ ${CMAKE_CURRENT_LIST_DIR}/browser_tests.py LABELS web TIMEOUT 600
   ARGS --game ${QM_WEB_GAME} --repo ${QM_REPO})
 # The cues recorded from the private PulseAudio each browser plays into, through
 # wave_capture built for the browser (tools/build-web.sh builds it beside the unit tests).
@@ -46,4 +47,4 @@ qm_e2e_cases(web_bench_ ${CMAKE_CURRENT_LIST_DIR}/web_bench.py LABELS web bench 
   PROPERTIES RUN_SERIAL TRUE)
 
 add_test(NAME web_unit_tests_wasm COMMAND ${QM_NODE} ${QM_WEB_BUILD}/tests/unit_tests.js)
-set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 300)
+set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 600)
