@@ -70,6 +70,8 @@ void showVictory(Layer& layer) {
     layer.endProgram();
 }
 
+}  // namespace
+
 void playGame(GameState& s, Layer& layer) {
     layer.openScreen();
     layer.requestFullScreen();
@@ -86,8 +88,6 @@ void playGame(GameState& s, Layer& layer) {
     }
     showVictory(layer);
 }
-
-}  // namespace
 
 bool advanceCountdown(GameState& s) {
     s.timeTick += 1;
@@ -141,14 +141,6 @@ FrameOutcome runFrame(GameState& s, Layer& layer) {
     const FrameOutcome outcome = runFrameWithoutPolls(s, layer);
     if (outcome == FrameOutcome::Continue) runPollWindow(s, layer);
     return outcome;
-}
-
-void runGame(GameState& s, Layer& layer) {
-    try {
-        playGame(s, layer);
-    } catch (const ProgramEnd&) {
-        // the program is ending: the window was closed or a closing prompt was answered
-    }
 }
 
 }  // namespace qm

@@ -8,6 +8,9 @@ namespace qm {
 
 // Title, six levels and the closing screens; returns when the program ends.
 void runGame(GameState& s, Layer& layer);
+// The same course, from the title to the closing screens, with ProgramEnd let
+// through to the caller; runGame is this and the catch.
+void playGame(GameState& s, Layer& layer);
 
 // How a frame ended: the level goes on, is complete, or the sun killed the player.
 enum class FrameOutcome { Continue, LevelComplete, Killed };
