@@ -164,7 +164,10 @@ def game_run(browser, server, data, fresh_starts):
             # Seen once in Firefox on a machine at load 13: a figure of a stalled page is no figure of the game.
             raise StartAgain(f"the game counted no frame in {RATE_SECONDS} s of play")
         units_passed = units_before - units_left(game, data)
-        check(units_passed > 0, f"the countdown stood still while {frames:.0f} pages were counted")
+        if units_passed <= 0:
+            # Seen once in Firefox: the game slowed to the display's pace for the whole count. Its figure
+            # would be no figure of play; the reason stands in the figures.
+            raise StartAgain(f"the countdown stood still while {frames:.0f} pages were counted")
         if not page.has_lone_cross():
             raise StartAgain("the cross was not alone in its room after the game's play without keys")
         keys = page.key_to_screen()
