@@ -17,8 +17,7 @@ import shutil
 import sys
 import tempfile
 
-from browser_tests import Run, reach_play
-from quellmarch_tests.browser import PAGE_LOAD_LIMIT, BrowserGame, Chromium, WebServer, unpack_game
+from quellmarch_tests.browser import PAGE_LOAD_LIMIT, BrowserGame, Chromium, Run, WebServer, reach_play, unpack_game
 from quellmarch_tests.cases import check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.page import PageData

@@ -16,7 +16,8 @@ import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import BrowserGame, Chromium, Firefox, WebServer, unpack_game, wait_for_page_or_message
+from quellmarch_tests.browser import (PLAY_LIMIT, SETTLE, BrowserGame, Chromium, Firefox, Run, WebServer, reach_banner,
+                                      reach_play, reach_title, unpack_game)
 from quellmarch_tests.cases import check, main, required_options
 from quellmarch_tests.daemons import Daemons, XServer, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT, START
@@ -25,7 +26,6 @@ from quellmarch_tests.page import (LEVEL_COMPLETE, PROMPT_SCREENS, PageData, ban
                                    differences, is_play, page_of, title_page)
 from quellmarch_tests.sound import PulseServer
 
-PLAY_LIMIT = 10  # seconds from the key at the banner to a page of play
 LARGEST_SOUND_BYTES = 600 * 44100 * 2 * 2  # its samples decoded, 16-bit stereo
 NO_WEB_AUDIO = "delete window.AudioContext; delete window.webkitAudioContext;"
 NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
@@ -35,39 +35,6 @@ LEVEL_LIMIT = 300  # seconds for a level to end at a prompt with the player idle
 # Each key's keydown as it reached the window, after the page's own handlers on the document.
 RECORD_KEYS = ("window.qmKeys = []; window.addEventListener('keydown', e => "
                "window.qmKeys.push([e.key, e.defaultPrevented]));")
-
-# The desktop waits until every thread of the game sleeps before a key at a
-# wait; a page's workers cannot be seen from outside, so the browser gives the
-# game's thread this long to reach its wait.
-SETTLE = 0.5
-
-
-class Run:
-    """What a case is given: the game in its page, the browser, the server and the page data."""
-
-    def __init__(self, game, browser, server, data):
-        self.game, self.browser, self.server, self.data = game, browser, server, data
-
-
-def reach_title(run):
-    wait_for_page_or_message(run.game, title_page(run.data))
-
-
-def reach_banner(run):
-    reach_title(run)
-    time.sleep(SETTLE)
-    run.game.keys("space")
-    run.game.wait_for_page(banner_page(run.data))
-
-
-def reach_play(run):
-    """The first page of play after a key at the banner."""
-    reach_banner(run)
-    time.sleep(SETTLE)
-    run.game.keys("space")
-    return wait_until(lambda: (lambda page: page if is_play(run.data, page) else None)(
-        page_of(run.data, run.game.capture())), PLAY_LIMIT, "no page of play after the key at the banner")
-
 
 def case_title(run):
     """The title, pixel for pixel at 1280 x 800, on a cross-origin isolated page."""

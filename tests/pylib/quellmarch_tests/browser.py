@@ -27,7 +27,7 @@ import zlib
 from quellmarch_tests.cases import Failure, check
 from quellmarch_tests.daemons import SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, processes_in_group, wait_until
 from quellmarch_tests.game import wait_for_page
-from quellmarch_tests.page import Capture
+from quellmarch_tests.page import Capture, banner_page, is_play, page_of, title_page
 
 PAGE_LOAD_LIMIT = 60  # seconds from navigation to the title, on a loaded machine
 
@@ -385,3 +385,40 @@ def wait_for_page_or_message(game, page, timeout=PAGE_LOAD_LIMIT):
         except Failure:
             return False
     wait_until(shown, timeout, "the page never showed the expected picture", pause=0.2)
+
+
+# ---------------------------------------------------------------- the way into the game
+
+PLAY_LIMIT = 10  # seconds from the key at the banner to a page of play
+
+# The desktop waits until every thread of the game sleeps before a key at a
+# wait; a page's workers cannot be seen from outside, so the browser gives the
+# game's thread this long to reach its wait.
+SETTLE = 0.5
+
+
+class Run:
+    """What a case is given: the game in its page, the browser, the server and the page data."""
+
+    def __init__(self, game, browser, server, data):
+        self.game, self.browser, self.server, self.data = game, browser, server, data
+
+
+def reach_title(run):
+    wait_for_page_or_message(run.game, title_page(run.data))
+
+
+def reach_banner(run):
+    reach_title(run)
+    time.sleep(SETTLE)
+    run.game.keys("space")
+    run.game.wait_for_page(banner_page(run.data))
+
+
+def reach_play(run):
+    """The first page of play after a key at the banner."""
+    reach_banner(run)
+    time.sleep(SETTLE)
+    run.game.keys("space")
+    return wait_until(lambda: (lambda page: page if is_play(run.data, page) else None)(
+        page_of(run.data, run.game.capture())), PLAY_LIMIT, "no page of play after the key at the banner")
