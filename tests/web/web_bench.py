@@ -98,7 +98,7 @@ class BenchPage:
             counted = self.state()["samples"]
             # Keys sent just after a poll would meet the frame clock at one phase: spread them over a frame.
             time.sleep(random.uniform(0, FRAME_SECONDS))
-            self.browser.press_letter("d" if number % 2 == 0 else "a")
+            self.browser.press("d" if number % 2 == 0 else "a")
             try:
                 wait_until(lambda: self.state()["samples"] > counted, KEY_LIMIT, "the key's move was not drawn",
                            pause=0.005)

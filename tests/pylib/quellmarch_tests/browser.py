@@ -232,14 +232,6 @@ class Chromium(Browser):
     def screenshot(self):
         return base64.b64decode(self.connection.call("Page.captureScreenshot", format="png")["data"])
 
-    def press_letter(self, letter):
-        """Presses and releases the key of a lower-case Latin letter, which types it."""
-        number = ord(letter.upper())
-        common = dict(key=letter, code=f"Key{letter.upper()}", windowsVirtualKeyCode=number,
-                      nativeVirtualKeyCode=number)
-        self.connection.call("Input.dispatchKeyEvent", type="keyDown", text=letter, **common)
-        self.connection.call("Input.dispatchKeyEvent", type="keyUp", **common)
-
 
 FIREFOX_PREFERENCES = {
     "webgl.force-enabled": True,
@@ -304,12 +296,6 @@ class Firefox(Browser):
     def screenshot(self):
         return base64.b64decode(self.connection.call("browsingContext.captureScreenshot",
                                                      context=self.context)["data"])
-
-    def press_letter(self, letter):
-        """Presses and releases the key of a lower-case Latin letter, which types it."""
-        actions = [{"type": "keyDown", "value": letter}, {"type": "keyUp", "value": letter}]
-        self.connection.call("input.performActions", context=self.context,
-                             actions=[{"type": "key", "id": "keyboard", "actions": actions}])
 
 
 class WebServer(Daemon):
