@@ -71,24 +71,36 @@ def key_alone_ends_both_waits(key):
     return run_case
 
 
-def prompt_shown(run):
-    """The screen's first row and the row of its prompt once a prompt shows, else None."""
-    page = page_of(run.data, run.game.capture())
+def prompt_on(data, page):
+    """The screen's first row and the row of its prompt when the page shows a prompt, else None."""
     if page is None:
         return None
-    rows = [run.data.text_row(page, row) for row in range(1, PROMPT_ROWS + 1)]
+    rows = [data.text_row(page, row) for row in range(1, PROMPT_ROWS + 1)]
     prompts = [number for number, text in enumerate(rows, 1) if text.startswith("? ")]
     return (rows[0], prompts[-1]) if prompts and rows[0].startswith(PROMPT_SCREENS) else None
 
 
+def play_or_last_prompt(run):
+    """True in play; the screen and its prompt's row once a prompt other than a level's end shows; else None."""
+    page = page_of(run.data, run.game.capture())
+    if is_play(run.data, page):
+        return True
+    shown = prompt_on(run.data, page)
+    return shown if shown and not shown[0].startswith(LEVEL_COMPLETE) else None
+
+
 def next_prompt(run):
-    """Plays on, the player idle, until the level ends at a prompt."""
-    wait_until(lambda: is_play(run.data, page_of(run.data, run.game.capture())), PLAY_LIMIT + 8,
-               "no page of play after the banner's pause")
+    """Plays on, the player idle, until the level ends at a prompt. The sixth level's prompt leads to the
+    victory screen's at once, with no banner and no play."""
+    found = wait_until(lambda: play_or_last_prompt(run), PLAY_LIMIT + 8,
+                       "neither play nor the last screen after the banner's pause")
+    if found is not True:
+        return found
     # One step left: a player placed on a wormhole mouth would jump back and forth, two cues a frame.
     run.game.keys("a")
     began = time.monotonic()
-    shown = wait_until(lambda: prompt_shown(run), LEVEL_LIMIT, "no prompt at the end of the level", pause=0.5)
+    shown = wait_until(lambda: prompt_on(run.data, page_of(run.data, run.game.capture())), LEVEL_LIMIT,
+                       "no prompt at the end of the level", pause=0.5)
     print(f"{shown[0].rstrip()!r} after {time.monotonic() - began:.0f} s of play")
     return shown
 

@@ -241,6 +241,8 @@ FIREFOX_PREFERENCES = {
     "toolkit.telemetry.reportingpolicy.firstRun": False,
     "app.update.disabledForTesting": True,
     "browser.startup.homepage_override.mstone": "ignore",
+    # The page's own errors into the browser's output, which a failed case prints.
+    "devtools.console.stdout.content": True,
 }
 
 
