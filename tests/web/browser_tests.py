@@ -23,14 +23,14 @@ from quellmarch_tests.daemons import Daemons, XServer, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT, START
 from quellmarch_tests.game import steer_right
 from quellmarch_tests.page import (LEVEL_COMPLETE, PROMPT_SCREENS, PageData, banner_page, cross_centre,
-                                   differences, is_play, page_of, title_page)
+                                   differences, is_play, page_of, shows_banner, title_page)
 from quellmarch_tests.sound import PulseServer
 
 LARGEST_SOUND_BYTES = 600 * 44100 * 2 * 2  # its samples decoded, 16-bit stereo
 NO_WEB_AUDIO = "delete window.AudioContext; delete window.webkitAudioContext;"
 NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
 GAME_ENDED_SAYS = "The game has ended.\nReload the page to play again."
-PROMPT_ROWS = 4  # the victory screen's prompt is on its fourth row
+PROMPT_ROWS = 5  # the victory screen's prompt is on its fifth row: its first line wraps
 LEVEL_LIMIT = 300  # seconds for a level to end at a prompt with the player idle: 180 000 frames
 # Each key's keydown as it reached the window, after the page's own handlers on the document.
 RECORD_KEYS = ("window.qmKeys = []; window.addEventListener('keydown', e => "
@@ -81,10 +81,14 @@ def prompt_on(data, page):
 
 
 def play_or_last_prompt(run):
-    """True in play; the screen and its prompt's row once a prompt other than a level's end shows; else None."""
+    """True in play; the screen and its prompt's row once a prompt other than a level's end shows; else None.
+    A level's banner is ended with a key rather than waited out."""
     page = page_of(run.data, run.game.capture())
     if is_play(run.data, page):
         return True
+    if shows_banner(run.data, page):
+        run.game.keys("space")
+        return None
     shown = prompt_on(run.data, page)
     return shown if shown and not shown[0].startswith(LEVEL_COMPLETE) else None
 

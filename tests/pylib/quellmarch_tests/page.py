@@ -155,8 +155,16 @@ def title_page(data):
     return data.print_at(page, 2, 1, "Press any key to start game")
 
 
-def banner_page(data):
-    return data.print_at(data.blank_page(), 7, 7, "LEVEL 1")
+BANNER_ROW, BANNER_COLUMN = 7, 7  # where a level's banner prints "LEVEL N"
+
+
+def banner_page(data, level=1):
+    return data.print_at(data.blank_page(), BANNER_ROW, BANNER_COLUMN, f"LEVEL {level}")
+
+
+def shows_banner(data, page):
+    """Whether the page is a level's banner, whichever the level."""
+    return page is not None and data.text_row(page, BANNER_ROW)[BANNER_COLUMN - 1:].startswith("LEVEL ")
 
 
 LEVEL_COMPLETE = "TIME OUT! LEVEL COMPLETED!"
