@@ -60,18 +60,24 @@ def capture_state(browser):
     return json.loads(found)
 
 
+def capture_state_once(browser, settled):
+    """The capture page's state once settled(its name) holds, else None."""
+    found = capture_state(browser)
+    return found if found and settled(found[0]) else None
+
+
 def capture(run, name):
     """Runs wave_capture once on sounds/NAME in the capture page while the sink's monitor is recorded.
     Returns the program's exit status and the recorded left and right samples."""
     run.browser.open(f"{run.server.url}capture.html?sound={name}")
-    state = wait_until(lambda: (lambda found: found if found and found[0] != "loading" else None)(
-        capture_state(run.browser)), PAGE_LOAD_LIMIT, f"the capture page for {name} never loaded")
+    state = wait_until(lambda: capture_state_once(run.browser, lambda state: state != "loading"), PAGE_LOAD_LIMIT,
+                       f"the capture page for {name} never loaded")
     check(state[0] == "waiting", f"the capture page for {name}: {state[2]!r}")
     path = os.path.join(run.directory, f"recording-{len(os.listdir(run.directory))}.raw")
     with MonitorRecording(run.pulse, path) as recording:
         run.browser.press("space")  # the user's action after which Web Audio may sound
-        state = wait_until(lambda: (lambda found: found if found and found[0] in ("ended", "aborted") else None)(
-            capture_state(run.browser)), CUE_LIMIT, f"wave_capture once {name} never ended")
+        state = wait_until(lambda: capture_state_once(run.browser, lambda state: state in ("ended", "aborted")),
+                           CUE_LIMIT, f"wave_capture once {name} never ended")
     check(state[0] == "ended", state[2])
     return int(state[1]), recording.channels()
 
