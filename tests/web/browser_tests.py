@@ -31,6 +31,10 @@ NO_WEB_AUDIO = "delete window.AudioContext; delete window.webkitAudioContext;"
 NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
 GAME_ENDED_SAYS = "The game has ended.\nReload the page to play again."
 PROMPT_ROWS = 5  # the victory screen's prompt is on its fifth row: its first line wraps
+CLOSE_LIMIT = 20  # seconds for a closed tab's game to end
+SHARE_SPAN = 2  # seconds over which the browser's share of a core is measured
+BUSY_SHARE = 0.25  # of a core at least in play, where the game's thread polls without pause
+IDLE_SHARE = 0.1  # of a core at most once the game's tab and its workers are gone
 LEVEL_LIMIT = 300  # seconds for a level to end at a prompt with the player idle: 180 000 frames
 # Each key's keydown as it reached the window, after the page's own handlers on the document.
 RECORD_KEYS = ("window.qmKeys = []; window.addEventListener('keydown', e => "
@@ -154,6 +158,24 @@ def case_without_isolation_headers(run):
     reach_play(run)
 
 
+def case_closing_tab(run):
+    """Closing the tab in play ends the game: its thread stops polling and, in Chromium, whose sound goes
+    to the test's own server, the game's sound stream leaves that server."""
+    reach_play(run)
+    pulse = getattr(run.browser, "pulse", None)
+    if pulse:
+        check(pulse.sink_inputs(), "the game's sound never reached the server")
+    busy = run.browser.cpu_share(SHARE_SPAN)
+    check(busy >= BUSY_SHARE, f"the browser used {busy:.2f} of a core in play: the game's thread is not polling")
+    run.browser.close_page()
+    if pulse:
+        wait_until(lambda: not pulse.sink_inputs(), CLOSE_LIMIT, "the game's sound stayed on the server")
+    deadline = time.monotonic() + CLOSE_LIMIT
+    while (share := run.browser.cpu_share(SHARE_SPAN)) > IDLE_SHARE:
+        check(time.monotonic() < deadline, f"the browser still used {share:.2f} of a core after the tab closed")
+    print(f"the browser used {busy:.2f} of a core in play, {share:.2f} once the tab closed")
+
+
 def write_largest_sound(path):
     """The longest sound the game accepts, 600 s of stereo at 44 100 Hz, at the encoder's highest quality."""
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-C", "10", path, "synth", "600", "whitenoise",
@@ -189,6 +211,7 @@ CASE_SETUPS = {
     "no_web_audio": (case_no_web_audio, ("chromium", "firefox"), {"before_page": NO_WEB_AUDIO}),
     "without_isolation_headers": (case_without_isolation_headers, ("chromium", "firefox"), {"isolation": False}),
     "largest_sound": (case_largest_sound, ("chromium",), {"sun_sound": write_largest_sound}),
+    "closing_tab": (case_closing_tab, ("chromium", "firefox"), {}),
 }
 CASES = {f"{name}_{browser}": (case, browser, setup)
          for name, (case, browsers, setup) in CASE_SETUPS.items() for browser in browsers}

@@ -20,12 +20,14 @@ import signal
 import struct
 import sys
 import time
+import urllib.parse
 import urllib.request
 import zipfile
 import zlib
 
 from quellmarch_tests.cases import Failure, check
-from quellmarch_tests.daemons import SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, processes_in_group, wait_until
+from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, group_cpu_seconds, processes_in_group,
+                                      wait_until)
 from quellmarch_tests.game import wait_for_page
 from quellmarch_tests.page import Capture, banner_page, is_play, page_of, title_page
 
@@ -178,6 +180,13 @@ class Browser(Daemon):
                 os.killpg(group, signal.SIGKILL)
 
 
+    def cpu_share(self, seconds):
+        """The share of one core that the browser's processes used over the next seconds."""
+        before = group_cpu_seconds(self.process.pid)
+        time.sleep(seconds)
+        return (group_cpu_seconds(self.process.pid) - before) / seconds
+
+
 class Chromium(Browser):
     """Headless Chromium with WebGL on SwiftShader, its sound to the PulseAudio server given, through DevTools."""
 
@@ -206,6 +215,7 @@ class Chromium(Browser):
         with urllib.request.urlopen(f"http://127.0.0.1:{port}/json", timeout=10) as answer:
             pages = [target for target in json.load(answer) if target["type"] == "page"]
         check(pages, "Chromium has no page")
+        self.port, self.target = port, pages[0]["id"]
         self.connection = Connection(pages[0]["webSocketDebuggerUrl"])
         self.connection.call("Page.enable")  # for the scripts run before each page
         self.connection.call("Emulation.setDeviceMetricsOverride", width=SCREEN_WIDTH, height=SCREEN_HEIGHT,
@@ -231,6 +241,18 @@ class Chromium(Browser):
 
     def screenshot(self):
         return base64.b64decode(self.connection.call("Page.captureScreenshot", format="png")["data"])
+
+    def close_page(self):
+        """Closes the game's tab, as its close button does, after opening a blank one that keeps the browser."""
+        self.devtools("PUT", f"new?{urllib.parse.quote('about:blank')}")
+        connection, self.connection = self.connection, None
+        connection.close()
+        self.devtools("GET", f"close/{self.target}")
+
+    def devtools(self, method, path):
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/{path}", method=method)
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return answer.read()
 
 
 FIREFOX_PREFERENCES = {
@@ -298,6 +320,11 @@ class Firefox(Browser):
     def screenshot(self):
         return base64.b64decode(self.connection.call("browsingContext.captureScreenshot",
                                                      context=self.context)["data"])
+
+    def close_page(self):
+        """Closes the game's tab, as its close button does, after opening a blank one that keeps the browser."""
+        self.connection.call("browsingContext.create", type="tab")
+        self.connection.call("browsingContext.close", context=self.context)
 
 
 class WebServer(Daemon):

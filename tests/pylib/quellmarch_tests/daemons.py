@@ -113,6 +113,19 @@ def processes_in_group(group, zombies=False):
     return found
 
 
+def group_cpu_seconds(group):
+    """The processor time, user and system, that the running processes of a process group have used."""
+    ticks = 0
+    for pid, _ in processes_in_group(group):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # ended since it was listed
+        ticks += int(fields[11]) + int(fields[12])
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
 class Daemon:
     """A server that one test starts and stops, with a home, a runtime folder and a log of its own.
 
