@@ -25,11 +25,11 @@ import urllib.request
 import zipfile
 import zlib
 
-from quellmarch_tests.cases import Failure, check
+from quellmarch_tests.cases import Failure, StartAgain, check
 from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, group_cpu_seconds, processes_in_group,
                                       wait_until)
 from quellmarch_tests.game import wait_for_page
-from quellmarch_tests.page import Capture, banner_page, is_play, page_of, title_page
+from quellmarch_tests.page import PROMPT_SCREENS, Capture, banner_page, is_play, page_of, title_page
 
 PAGE_LOAD_LIMIT = 60  # seconds from navigation to the title, on a loaded machine
 
@@ -435,5 +435,17 @@ def reach_play(run):
     reach_banner(run)
     time.sleep(SETTLE)
     run.game.keys("space")
-    return wait_until(lambda: (lambda page: page if is_play(run.data, page) else None)(
-        page_of(run.data, run.game.capture())), PLAY_LIMIT, "no page of play after the key at the banner")
+    page = wait_until(lambda: play_or_after(run), PLAY_LIMIT, "no page of play after the key at the banner")
+    if not is_play(run.data, page):
+        # Seen in Firefox on an overloaded machine: a screenshot took seconds,
+        # and an idle player's level, about ten, was over before one showed it.
+        raise StartAgain(f"the level was over before a screenshot showed its play: {run.data.text_row(page, 1)!r}")
+    return page
+
+
+def play_or_after(run):
+    """The page when it shows play or a screen that only play leads to, else None."""
+    page = page_of(run.data, run.game.capture())
+    if page is not None and (is_play(run.data, page) or run.data.text_row(page, 1).startswith(PROMPT_SCREENS)):
+        return page
+    return None
