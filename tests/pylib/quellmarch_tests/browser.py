@@ -179,7 +179,6 @@ class Browser(Daemon):
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(group, signal.SIGKILL)
 
-
     def cpu_share(self, seconds):
         """The share of one core that the browser's processes used over the next seconds."""
         before = group_cpu_seconds(self.process.pid)

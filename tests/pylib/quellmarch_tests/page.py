@@ -158,8 +158,8 @@ def title_page(data):
 BANNER_ROW, BANNER_COLUMN = 7, 7  # where a level's banner prints "LEVEL N"
 
 
-def banner_page(data, level=1):
-    return data.print_at(data.blank_page(), BANNER_ROW, BANNER_COLUMN, f"LEVEL {level}")
+def banner_page(data):
+    return data.print_at(data.blank_page(), BANNER_ROW, BANNER_COLUMN, "LEVEL 1")
 
 
 def shows_banner(data, page):
