@@ -48,3 +48,9 @@ qm_e2e_cases(web_bench_ ${CMAKE_CURRENT_LIST_DIR}/web_bench.py LABELS web bench 
 
 add_test(NAME web_unit_tests_wasm COMMAND ${QM_NODE} ${QM_WEB_BUILD}/tests/unit_tests.js)
 set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 600)
+
+# The longest cases start first, so that the short ones fill the other core
+# around them rather than leave one of them running alone at the end. CTest
+# learns each test's time after a run; a fresh tree, as in CI, has only these.
+set_tests_properties(web_unit_tests_wasm PROPERTIES COST 100)
+set_tests_properties(web_prompt_to_the_end_chromium web_prompt_to_the_end_firefox PROPERTIES COST 150)
