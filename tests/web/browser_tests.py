@@ -30,6 +30,7 @@ LARGEST_SOUND_BYTES = 600 * 44100 * 2 * 2  # its samples decoded, 16-bit stereo
 NO_WEB_AUDIO = "delete window.AudioContext; delete window.webkitAudioContext;"
 NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
 GAME_ENDED_SAYS = "The game has ended.\nReload the page to play again."
+TAB_STOP = 8  # a Tab at a prompt types spaces up to the next multiple of 8 typed characters
 PROMPT_ROWS = 5  # the victory screen's prompt is on its fifth row: its first line wraps
 CLOSE_LIMIT = 20  # seconds for a closed tab's game to end
 SHARE_SPAN = 2  # seconds over which the browser's share of a core is measured
@@ -120,12 +121,18 @@ def case_prompt_to_the_end(run):
     address, focus = run.browser.evaluate("location.href"), run.browser.evaluate("document.activeElement.tagName")
     run.game.keys("space")
     screen, row = next_prompt(run)
+    def prompt_row():
+        return run.data.text_row(page_of(run.data, run.game.capture()), row).rstrip()
+
+    # A key of play that no poll took, as the sun struck or the level ended, stays queued and is typed here.
+    before = prompt_row()
+    check(before.startswith("? ") and before.endswith("?"), f"the prompt's row reads {before!r}")
     run.browser.evaluate("window.qmKeys = []")
     run.game.keys("a", "b", "BackSpace", "Tab")
-    # "a" and seven spaces up to the tab stop at 8 typed characters, then the cursor's inverted cell.
-    typed = "? a" + " " * 7 + "?"
-    wait_until(lambda: run.data.text_row(page_of(run.data, run.game.capture()), row).rstrip() == typed, 6,
-               f"the prompt's row never read {typed!r}")
+    # What was typed and "a", spaces up to the next tab stop, then the cursor's inverted cell.
+    typed = before[2:-1] + "a"
+    expected = "? " + typed.ljust((len(typed) // TAB_STOP + 1) * TAB_STOP) + "?"
+    wait_until(lambda: prompt_row() == expected, 6, f"the prompt's row never read {expected!r}")
     seen = run.browser.evaluate("JSON.stringify(window.qmKeys.slice(2))")
     check(seen == '[["Backspace",true],["Tab",true]]', f"the keys reached the window as {seen}, "
                                                        "expected Backspace and Tab kept from the browser")
