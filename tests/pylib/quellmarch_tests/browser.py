@@ -29,7 +29,7 @@ from quellmarch_tests.cases import Failure, StartAgain, check
 from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, group_cpu_seconds, processes_in_group,
                                       wait_until)
 from quellmarch_tests.game import wait_for_page
-from quellmarch_tests.page import PROMPT_SCREENS, Capture, banner_page, is_play, page_of, title_page
+from quellmarch_tests.page import Capture, banner_page, is_play, page_of, shows_prompt_screen, title_page
 
 PAGE_LOAD_LIMIT = 60  # seconds from navigation to the title, on a loaded machine
 
@@ -445,6 +445,6 @@ def reach_play(run):
 def play_or_after(run):
     """The page when it shows play or a screen that only play leads to, else None."""
     page = page_of(run.data, run.game.capture())
-    if page is not None and (is_play(run.data, page) or run.data.text_row(page, 1).startswith(PROMPT_SCREENS)):
+    if is_play(run.data, page) or shows_prompt_screen(run.data, page):
         return page
     return None

@@ -17,8 +17,8 @@ import time
 
 from quellmarch_tests.cases import Failure, StartAgain, check
 from quellmarch_tests.daemons import SCREEN_HEIGHT, SCREEN_WIDTH, dies_with_test, wait_until
-from quellmarch_tests.page import (MAGENTA, MAX_SLICES, PROMPT_SCREENS, SLICE_SECONDS, Capture, banner_page,
-                                   check_cross_box, cross_centre, differences, is_play, page_of, readout_rows,
+from quellmarch_tests.page import (MAGENTA, MAX_SLICES, SLICE_SECONDS, Capture, banner_page, check_cross_box,
+                                   cross_centre, differences, is_play, page_of, readout_rows, shows_prompt_screen,
                                    title_page)
 
 TITLE = "Untitled"
@@ -344,7 +344,7 @@ def steer_right(game, data, page, steps=5):
     for _ in range(MAX_SLICES):
         game.run_slice(SLICE_SECONDS)
         page = page_of(data, game.capture())
-        if page is not None and data.text_row(page, 1).startswith(PROMPT_SCREENS):
+        if shows_prompt_screen(data, page):
             # A browser's game runs on between screenshots: the sun or the level's end can come first.
             raise StartAgain(f"play ended before the cross reached {wanted}: {data.text_row(page, 1).rstrip()!r}")
         if not is_play(data, page):

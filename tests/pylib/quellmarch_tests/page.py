@@ -176,6 +176,11 @@ def is_play(data, page):
     return page is not None and data.text_row(page, 1).startswith("TIME LEFT:")
 
 
+def shows_prompt_screen(data, page):
+    """Whether the page is one of the screens that only play leads to: killed, level complete, victory."""
+    return page is not None and data.text_row(page, 1).startswith(PROMPT_SCREENS)
+
+
 def readout_rows(data, page):
     rows = [data.text_row(page, row) for row in range(1, READOUT_ROWS + 1)]
     check(all("?" not in row for row in rows), f"read-out cells that are no glyph: {rows}")
