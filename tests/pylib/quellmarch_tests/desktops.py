@@ -30,7 +30,8 @@ COUNTDOWN_SLICE = 0.02     # seconds of play between two looks while waiting for
 COUNTDOWN_PLAY = 20.0      # seconds of play within which the countdown must fall, sanitizer builds included
 LOSS_LIMIT = 10.0          # seconds from the sound server's end to OpenAL Soft's word of it, on a loaded machine
 RUN_ON = 0.3               # seconds that the game plays on after its sound server's end, before it is looked at
-SOUND_LOSS_LOG = re.compile(rb"AL lib: \(EE\) .*")  # what OpenAL Soft prints when its server goes away
+# What OpenAL Soft prints when its server goes away: 1.19 on Linux, 1.24 in the Windows build.
+SOUND_LOSS_LOG = re.compile(rb"(AL lib: |\[ALSOFT\] )\(EE\) .*")
 # Unended, the banner pause lasts 8 s; a page of play well before then shows the key ended it.
 PAUSE_LIMIT = 4.0
 
@@ -163,6 +164,9 @@ class Desktop(Daemons):
     def output(self):
         """The last words of the desktop's daemons, for a failure's report."""
         return self.display.output()[-600:] + (self.pulse.output()[-600:] if self.pulse else b"")
+
+    # What the program prints when its display ends.
+    display_lost_words = b"the connection to the X server was lost"
 
     def left_after_display(self):
         """Processes of the display that outlive its end: none for an X server, XWayland's for a compositor."""
@@ -320,8 +324,8 @@ def sound_server_fault(number, restart):
             game.run_slice(RUN_ON)
         check_play_goes_on(game, data)
         if restart:
-            # OpenAL Soft 1.19 cannot reopen a lost device: the sound stays off
-            # for the rest of the run. The README says so; this keeps it true.
+            # OpenAL Soft does not reopen a lost device by itself, neither 1.19
+            # on Linux nor the Windows build's 1.24: the sound stays off for the rest of the run. The README says so; this keeps it true.
             streams = desktop.pulse.sink_inputs()
             check(not streams, f"the game's sound came back on the new server: {streams}; update the README")
         end_by_close_button(game)
@@ -350,7 +354,7 @@ def display_gone(reach):
         # OpenAL Soft says this when the library is torn down under an open
         # device: exit() ran while the game's threads still used the sound.
         check(b"device not closed" not in output, f"the sound was not closed in order: {output!r}")
-        check(b"the connection to the X server was lost" in output, f"not the program's own end: {output!r}")
+        check(desktop.display_lost_words in output, f"not the program's own end: {output!r}")
         if desktop.pulse:
             check_stream_gone(desktop)
         left = max(0.0, start + DISPLAY_GONE_LIMIT - time.monotonic())
@@ -378,10 +382,7 @@ NOT_RUN = {
     "mutter": {},
     "weston": {case: "the weston desktop has no sound server: the game plays on the null device"
                for case in SOUND_CASES},
-    "wine": {**{f"display_gone_at_{state}": "not yet tried: Wine's end when its X server goes has not been measured"
-                for state in STATES},
-             **{case: "not yet tried: winepulse's end when its server goes has not been measured"
-                for case in SOUND_CASES}},
+    "wine": {},
 }
 
 

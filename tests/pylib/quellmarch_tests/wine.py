@@ -352,6 +352,9 @@ class WineDesktop(OpenboxDesktop):
     name = "wine"
     # Wine keeps the full-screen state to itself; the window's place and size are checked.
     sets_full_screen_state = False
+    # Wine's own process holds the X connection, not the game, and Xlib's own
+    # handler ends it with the same status as the Linux game's.
+    display_lost_words = b"X connection to "
 
     def __init__(self, prefix, directory):
         super().__init__(directory)
