@@ -17,9 +17,10 @@ import shutil
 import sys
 import tempfile
 
-from quellmarch_tests.browser import PAGE_LOAD_LIMIT, BrowserGame, Chromium, Run, WebServer, reach_play, unpack_game
+from quellmarch_tests.browser import (PAGE_LOAD_LIMIT, BrowserGame, Chromium, Firefox, Run, WebServer, reach_play,
+                                      unpack_game)
 from quellmarch_tests.cases import check, main, required_options
-from quellmarch_tests.daemons import Daemons, wait_until
+from quellmarch_tests.daemons import Daemons, XServer, wait_until
 from quellmarch_tests.page import PageData
 from quellmarch_tests.sound import GAME_CUES, MonitorRecording, PulseServer, check_cue, sounding_windows
 
@@ -27,6 +28,8 @@ CAPTURE_PAGE = ("capture.html", "capture.js")
 # Chromium's output buffer in frames, 46 ms at 44 100 Hz: with its default of
 # about 10 ms, a stream that a busy machine keeps waiting leaves silence inside a cue.
 CHROMIUM_AUDIO_BUFFER = 2048
+# Firefox's Web Audio renders in blocks of this many frames, 512 by default, for the same reason.
+FIREFOX_AUDIO_PREFERENCES = {"media.cubeb_latency_msg_frames": 2048}
 CUE_LIMIT = 60  # seconds from the key to the program's end, on a loaded machine: the longest cue lasts 1 s
 HUM = "sun.ogg"
 NO_SUCH_FILE = 1  # wave_capture's status for a file it cannot play
@@ -128,7 +131,7 @@ def case_without_sun_sound(run):
 # plays into the same server through PULSE_SERVER, but on this two-core machine its streams
 # leave tens of milliseconds of silence inside a cue in about one take of three, a retake too.
 CASE_SETUPS = {
-    "game_cues": (case_game_cues, ("chromium",), ()),
+    "game_cues": (case_game_cues, ("chromium", "firefox"), ()),
     "without_sun_sound": (case_without_sun_sound, ("chromium",), (f"sounds/{HUM}",)),
 }
 CASES = {f"{name}_{browser}": (case, browser, leave_out)
@@ -138,6 +141,8 @@ CASES = {f"{name}_{browser}": (case, browser, leave_out)
 BROWSERS = {
     "chromium": lambda daemons, pulse: daemons.start(
         Chromium(pulse=pulse, extra_flags=[f"--audio-buffer-size={CHROMIUM_AUDIO_BUFFER}"])),
+    "firefox": lambda daemons, pulse: daemons.start(
+        Firefox(daemons.start(XServer()), pulse=pulse, preferences=FIREFOX_AUDIO_PREFERENCES)),
 }
 
 

@@ -165,6 +165,11 @@ class Browser(Daemon):
     """A browser with one page; a subclass speaks its protocol. open(url) shows the page at 1280 x 800."""
 
     start_limit = 60
+    pulse = None  # the PulseAudio server the browser plays into, if any
+
+    def environment(self):
+        env = super().environment()
+        return self.pulse.client_environment() | {"HOME": env["HOME"]} if self.pulse else env
 
     def stop(self):
         connection, self.connection = getattr(self, "connection", None), None
@@ -201,10 +206,6 @@ class Chromium(Browser):
 
     def command(self):
         return ["chromium", *self.flags, *self.extra_flags, f"--user-data-dir={self.profile}", "about:blank"]
-
-    def environment(self):
-        env = super().environment()
-        return self.pulse.client_environment() | {"HOME": env["HOME"]} if self.pulse else env
 
     def wait_until_ready(self, deadline):
         port_file = os.path.join(self.profile, "DevToolsActivePort")
@@ -268,18 +269,19 @@ FIREFOX_PREFERENCES = {
 
 
 class Firefox(Browser):
-    """Firefox on the given private X server (headless it has no WebGL), through WebDriver BiDi."""
+    """Firefox on the given private X server (headless it has no WebGL), its sound to the PulseAudio server
+    given, through WebDriver BiDi; preferences are added to the profile's."""
 
     name = "firefox"
     listening = re.compile(rb"WebDriver BiDi listening on (ws://\S+)")
 
-    def __init__(self, xserver):
+    def __init__(self, xserver, pulse=None, preferences=None):
         super().__init__()
-        self.x = xserver
+        self.x, self.pulse = xserver, pulse
         self.profile = os.path.join(self.home, "profile")
         os.makedirs(self.profile)
         with open(os.path.join(self.profile, "user.js"), "w") as prefs:
-            for name, value in FIREFOX_PREFERENCES.items():
+            for name, value in {**FIREFOX_PREFERENCES, **(preferences or {})}.items():
                 prefs.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
 
     def command(self):
