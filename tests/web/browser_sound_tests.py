@@ -4,7 +4,7 @@
 Usage: browser_sound_tests.py CASE --game ZIP_OR_FOLDER --capture WAVE_CAPTURE_JS --repo REPO
 CASE is one of the names in CASES below, each NAME_BROWSER.
 Each case starts a private PulseAudio with a null sink and a browser that plays
-into it (headless Chromium), and serves a fresh
+into it (headless Chromium, or Firefox on a private Xvfb), and serves a fresh
 copy of the game with the capture page beside it: capture.html?sound=NAME runs
 wave_capture, the desktop's program built on the game's own sound device for
 the browser, on sounds/NAME after a key. The sink's monitor is recorded with
@@ -127,12 +127,10 @@ def case_without_sun_sound(run):
         check_played_cue(run, name)
 
 
-# How each case is set up: the browsers it runs in, and the game's files it leaves out. Firefox
-# plays into the same server through PULSE_SERVER, but on this two-core machine its streams
-# leave tens of milliseconds of silence inside a cue in about one take of three, a retake too.
+# How each case is set up: the browsers it runs in, and the game's files it leaves out.
 CASE_SETUPS = {
     "game_cues": (case_game_cues, ("chromium", "firefox"), ()),
-    "without_sun_sound": (case_without_sun_sound, ("chromium",), (f"sounds/{HUM}",)),
+    "without_sun_sound": (case_without_sun_sound, ("chromium", "firefox"), (f"sounds/{HUM}",)),
 }
 CASES = {f"{name}_{browser}": (case, browser, leave_out)
          for name, (case, browsers, leave_out) in CASE_SETUPS.items() for browser in browsers}
