@@ -324,8 +324,9 @@ def sound_server_fault(number, restart):
             game.run_slice(RUN_ON)
         check_play_goes_on(game, data)
         if restart:
-            # OpenAL Soft does not reopen a lost device by itself, neither 1.19
-            # on Linux nor the Windows build's 1.24: the sound stays off for the rest of the run. The README says so; this keeps it true.
+            # OpenAL Soft does not reopen a lost device by itself, neither 1.19 on
+            # Linux nor the Windows build's 1.24: the sound stays off for the rest
+            # of the run. The README says so; this keeps it true.
             streams = desktop.pulse.sink_inputs()
             check(not streams, f"the game's sound came back on the new server: {streams}; update the README")
         end_by_close_button(game)
