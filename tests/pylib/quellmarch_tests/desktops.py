@@ -359,7 +359,8 @@ def display_gone(reach):
         if desktop.pulse:
             check_stream_gone(desktop)
         left = max(0.0, start + DISPLAY_GONE_LIMIT - time.monotonic())
-        wait_until(lambda: not desktop.left_after_display(), left, f"still running after the display ended: {desktop.left_after_display()}")
+        wait_until(lambda: not desktop.left_after_display(), left,
+                   f"still running after the display ended: {desktop.left_after_display()}")
         print(f"display gone: status {status} in {took:.2f} s; the program printed {output[:200]!r}")
     return run_case
 
