@@ -355,7 +355,7 @@ def display_gone(reach):
         # OpenAL Soft says this when the library is torn down under an open
         # device: exit() ran while the game's threads still used the sound.
         check(b"device not closed" not in output, f"the sound was not closed in order: {output!r}")
-        check(desktop.display_lost_words in output, f"not the program's own end: {output!r}")
+        check(desktop.display_lost_words in output, f"no {desktop.display_lost_words!r} at the end: {output!r}")
         if desktop.pulse:
             check_stream_gone(desktop)
         left = max(0.0, start + DISPLAY_GONE_LIMIT - time.monotonic())
