@@ -17,10 +17,10 @@ import shutil
 import sys
 import tempfile
 
-from quellmarch_tests.browser import (PAGE_LOAD_LIMIT, BrowserGame, Chromium, Firefox, Run, WebServer, reach_play,
+from quellmarch_tests.browser import (PAGE_LOAD_LIMIT, BrowserGame, Run, WebServer, reach_play, start_browser,
                                       unpack_game)
 from quellmarch_tests.cases import check, main, required_options
-from quellmarch_tests.daemons import Daemons, XServer, wait_until
+from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.page import PageData
 from quellmarch_tests.sound import GAME_CUES, MonitorRecording, PulseServer, check_cue, sounding_windows
 
@@ -136,14 +136,6 @@ CASES = {f"{name}_{browser}": (case, browser, leave_out)
          for name, (case, browsers, leave_out) in CASE_SETUPS.items() for browser in browsers}
 
 
-BROWSERS = {
-    "chromium": lambda daemons, pulse: daemons.start(
-        Chromium(pulse=pulse, extra_flags=[f"--audio-buffer-size={CHROMIUM_AUDIO_BUFFER}"])),
-    "firefox": lambda daemons, pulse: daemons.start(
-        Firefox(daemons.start(XServer()), pulse=pulse, preferences=FIREFOX_AUDIO_PREFERENCES)),
-}
-
-
 def run(args):
     case, kind, leave_out = CASES[args.case]
     args.capture = os.path.abspath(args.capture)
@@ -154,7 +146,8 @@ def run(args):
         pulse = daemons.start(PulseServer())
         recordings = os.path.join(directory, "recordings")
         os.makedirs(recordings)
-        browser = BROWSERS[kind](daemons, pulse)
+        browser = start_browser(kind, daemons, pulse, chromium_flags=[f"--audio-buffer-size={CHROMIUM_AUDIO_BUFFER}"],
+                                firefox_preferences=FIREFOX_AUDIO_PREFERENCES)
         try:
             case(SoundRun(BrowserGame(browser, data), browser, server, data, pulse, recordings))
         except Exception:

@@ -9,17 +9,16 @@ sound into a private PulseAudio, or Firefox on a private Xvfb. The view is
 compared with the same pages as the desktop's window, pixel for pixel.
 """
 
-import contextlib
 import os
 import subprocess
 import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import (PLAY_LIMIT, SETTLE, BrowserGame, Chromium, Firefox, Run, WebServer, reach_banner,
-                                      reach_play, reach_title, unpack_game)
+from quellmarch_tests.browser import (PLAY_LIMIT, SETTLE, BrowserGame, Run, WebServer, reach_banner, reach_play,
+                                      reach_title, start_browser, unpack_game)
 from quellmarch_tests.cases import check, main, required_options
-from quellmarch_tests.daemons import Daemons, XServer, wait_until
+from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT, START
 from quellmarch_tests.game import steer_right
 from quellmarch_tests.page import (LEVEL_COMPLETE, PROMPT_SCREENS, PageData, banner_page, cross_centre,
@@ -224,15 +223,6 @@ CASES = {f"{name}_{browser}": (case, browser, setup)
          for name, (case, browsers, setup) in CASE_SETUPS.items() for browser in browsers}
 
 
-@contextlib.contextmanager
-def browser_of(kind, daemons):
-    """The browser with the daemons it needs: PulseAudio for Chromium's sound, an Xvfb for Firefox."""
-    if kind == "chromium":
-        yield daemons.start(Chromium(pulse=daemons.start(PulseServer())))
-    else:
-        yield daemons.start(Firefox(daemons.start(XServer())))
-
-
 def run(args):
     case, kind, setup = CASES[args.case]
     data = PageData(args.repo)
@@ -241,16 +231,17 @@ def run(args):
         if "sun_sound" in setup:
             setup["sun_sound"](os.path.join(folder, "sounds", "sun.ogg"))
         server = daemons.start(WebServer(args.repo, folder, setup.get("isolation", True)))
-        with browser_of(kind, daemons) as browser:
-            if "before_page" in setup:
-                browser.run_before_page(setup["before_page"])
-            browser.open(server.url)
-            try:
-                case(Run(BrowserGame(browser, data), browser, server, data))
-            except Exception:
-                print(f"the browser said: {browser.output()[-1500:]!r}")
-                print(f"the server said: {server.output()[-800:]!r}")
-                raise
+        # Chromium's sound goes to a server of the case's own, whose stream the closing-tab case watches.
+        browser = start_browser(kind, daemons, pulse=daemons.start(PulseServer()) if kind == "chromium" else None)
+        if "before_page" in setup:
+            browser.run_before_page(setup["before_page"])
+        browser.open(server.url)
+        try:
+            case(Run(BrowserGame(browser, data), browser, server, data))
+        except Exception:
+            print(f"the browser said: {browser.output()[-1500:]!r}")
+            print(f"the server said: {server.output()[-800:]!r}")
+            raise
 
 
 if __name__ == "__main__":

@@ -26,8 +26,8 @@ import zipfile
 import zlib
 
 from quellmarch_tests.cases import Failure, StartAgain, check
-from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, group_cpu_seconds, processes_in_group,
-                                      wait_until)
+from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, XServer, group_cpu_seconds,
+                                      processes_in_group, wait_until)
 from quellmarch_tests.game import wait_for_page
 from quellmarch_tests.page import Capture, banner_page, is_play, page_of, shows_prompt_screen, title_page
 
@@ -326,6 +326,14 @@ class Firefox(Browser):
         """Closes the game's tab, as its close button does, after opening a blank one that keeps the browser."""
         self.connection.call("browsingContext.create", type="tab")
         self.connection.call("browsingContext.close", context=self.context)
+
+
+def start_browser(kind, daemons, pulse=None, chromium_flags=(), firefox_preferences=None):
+    """A case's browser of that kind, started among daemons: headless Chromium, or Firefox on an Xvfb of its own;
+    its sound goes to pulse when one is given."""
+    if kind == "chromium":
+        return daemons.start(Chromium(pulse=pulse, extra_flags=chromium_flags))
+    return daemons.start(Firefox(daemons.start(XServer()), pulse=pulse, preferences=firefox_preferences))
 
 
 class WebServer(Daemon):
