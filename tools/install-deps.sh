@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that are missing for playing ("play"), for
+# Installs the Debian 12 packages that are missing for each group named, in
+# one apt run (play when none is named): for playing ("play"), for
 # building the Debian package ("package"), for building and running every
 # test ("test", which builds the package too) or for cross-building the
 # Windows game and running its tests under Wine ("windows", used by
@@ -46,15 +47,18 @@ windows_packages=(cmake make python3 ca-certificates g++-mingw-w64-x86-64-posix 
 web_packages=(emscripten cmake make python3 ca-certificates googletest libstb-dev
   chromium firefox-esr python3-websockets xvfb pulseaudio pulseaudio-utils sox libsox-fmt-all)
 
-wanted=("${play_packages[@]}")
-case ${1:-play} in
-  play) ;;
-  package) wanted+=("${package_packages[@]}") ;;
-  test) wanted+=("${test_packages[@]}") ;;  # holds the package's tools too
-  windows) wanted=("${windows_packages[@]}") ;;  # the play group too
-  web) wanted=("${web_packages[@]}") ;;
-  *) echo "install-deps.sh: play, package, test, windows or web, not $1" >&2; exit 2 ;;
-esac
+groups=("${@:-play}")
+wanted=()
+for group in "${groups[@]}"; do
+  case $group in
+    play) wanted+=("${play_packages[@]}") ;;
+    package) wanted+=("${play_packages[@]}" "${package_packages[@]}") ;;
+    test) wanted+=("${play_packages[@]}" "${test_packages[@]}") ;;  # holds the package's tools too
+    windows) wanted+=("${windows_packages[@]}") ;;  # the play group too
+    web) wanted+=("${web_packages[@]}") ;;
+    *) echo "install-deps.sh: play, package, test, windows or web, not $group" >&2; exit 2 ;;
+  esac
+done
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
@@ -62,17 +66,18 @@ export DEBIAN_FRONTEND=noninteractive
 
 # The package tests ask apt whether the built package's dependencies resolve,
 # which needs the archive's package lists even when nothing is missing here.
-if [ "${1:-play}" = test ] && ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+if [[ " ${groups[*]} " == *" test "* ]] && ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
   "${as_root[@]}" apt-get update -q
+  lists_fresh=yes
 fi
 
 missing=()
-for package in "${wanted[@]}"; do
+for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -q
+[ -n "${lists_fresh:-}" ] || "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -33,12 +33,16 @@ end_stage() {
 }
 
 stage "installing what is missing"
-"$top/tools/install-deps.sh" test
+# Every stage's packages in one apt run; the Windows and browser builds find them there.
+"$top/tools/install-deps.sh" test windows web
 
-configure_and_build() {  # build directory, then extra CMake arguments
+configure() {  # build directory, then extra CMake arguments
   local dir=$1; shift
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+}
+configure_and_build() {  # build directory, then extra CMake arguments
+  configure "$@"
+  cmake --build "$1" -j"$jobs"
 }
 
 stage "normal build: every test"
@@ -51,8 +55,8 @@ ctest --test-dir "$top/build" --output-on-failure --timeout 900 -LE 'unit|device
 stage "the Debian package"
 # Once, never under the sanitizers: tools/package.sh builds it into
 # build/package with Debian's release flags and without the tests, and these
-# checks run on what it built.
-ctest --test-dir "$top/build" --output-on-failure --timeout 900 -L package
+# checks run on what it built, side by side but for the autopkgtest.
+ctest --test-dir "$top/build" --output-on-failure --timeout 900 -j"$jobs" -L package
 
 stage "Windows: cross-built, run under Wine"
 # The benchmarks compare with the Linux game that the normal build made.
@@ -86,12 +90,23 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 unset UBSAN_OPTIONS
 
 stage "ThreadSanitizer"
-configure_and_build "$top/build-tsan" -DQM_SANITIZE=thread
+# Only the tests that run threads, so only their two programs are built; they
+# share nothing and run side by side, each printing its output when it ends.
+configure "$top/build-tsan" -DQM_SANITIZE=thread
+cmake --build "$top/build-tsan" -j"$jobs" --target unit_tests device_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-"$top/build-tsan/tests/unit_tests" --gtest_brief=1 --gtest_filter='Threads*:KeyRing*:Presentation*:PageHandover*'
+tsan_logs=$(mktemp -d)
+"$top/build-tsan/tests/unit_tests" --gtest_brief=1 --gtest_filter='Threads*:KeyRing*:Presentation*:PageHandover*' \
+  >"$tsan_logs/unit" 2>&1 & tsan_unit=$!
 (cd "$top/tests/device" && ALSOFT_DRIVERS=null "$top/build-tsan/tests/device_tests" --gtest_brief=1 \
-  --gtest_filter='OpenAlSoundTest.*')
+  --gtest_filter='OpenAlSoundTest.*') >"$tsan_logs/device" 2>&1 & tsan_device=$!
+tsan_failed=0
+wait "$tsan_unit" || tsan_failed=1
+wait "$tsan_device" || tsan_failed=1
+cat "$tsan_logs/unit" "$tsan_logs/device"
+rm -rf "$tsan_logs"
 unset TSAN_OPTIONS
+[ "$tsan_failed" -eq 0 ] || { echo "ThreadSanitizer: a test failed" >&2; exit 1; }
 
 stage "fuzzing the sound decoder"
 # A repeatable run, so that CI is not at the mercy of where a random walk

@@ -18,12 +18,13 @@ function(qm_add_glew)
   qm_install_licences(glew LICENSE.txt)
 endfunction()
 
-# Autotools, static; --host comes from the compiler itself, so that any cross compiler fits.
+# Static, built by a recipe of ours (speexdsp/CMakeLists.txt) from the tarball's sources.
 function(qm_add_speexdsp)
   qm_pinned_project(speexdsp
-    CONFIGURE_COMMAND <SOURCE_DIR>/configure --host=${QM_HOST_TRIPLE} --prefix=<INSTALL_DIR>
-      CC=${CMAKE_C_COMPILER} AR=${CMAKE_AR} RANLIB=${CMAKE_RANLIB}
-      --disable-shared --enable-static --disable-examples)
+    CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/speexdsp -B <BINARY_DIR>
+      -G ${CMAKE_GENERATOR} -DSPEEXDSP_SOURCE=<SOURCE_DIR> ${QM_CMAKE_CACHE_ARGS}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
+    INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR>)
   qm_install_licences(speexdsp COPYING)
 endfunction()
 

@@ -23,14 +23,9 @@ foreach(variable IN LISTS QM_TOOLCHAIN_VARIABLES)
   endif()
 endforeach()
 
-# The GNU triple of the machine the compiler builds for, for autotools' --host.
-execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine OUTPUT_VARIABLE QM_HOST_TRIPLE
-  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-
 # Adds the ExternalProject name built from its pinned tarball, which is
 # fetched into QM_DOWNLOADS unless a copy with the pinned SHA-256 is there,
-# and unpacked with the tarball's own times (so that autotools sees its
-# generated files as newer than their sources). The remaining arguments are
+# and unpacked with the tarball's own file times. The remaining arguments are
 # ExternalProject_Add's.
 function(qm_pinned_project name)
   if(NOT DEFINED QM_PIN_${name}_SHA256)
