@@ -55,8 +55,8 @@ ctest --test-dir "$top/build" --output-on-failure --timeout 900 -LE 'unit|device
 stage "the Debian package"
 # Once, never under the sanitizers: tools/package.sh builds it into
 # build/package with Debian's release flags and without the tests, and these
-# checks run on what it built, side by side but for the autopkgtest.
-ctest --test-dir "$top/build" --output-on-failure --timeout 900 -j"$jobs" -L package
+# checks run on what it built.
+ctest --test-dir "$top/build" --output-on-failure --timeout 900 -L package
 
 stage "Windows: cross-built, run under Wine"
 # The benchmarks compare with the Linux game that the normal build made.
