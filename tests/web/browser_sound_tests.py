@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 from quellmarch_tests.browser import (PAGE_LOAD_LIMIT, BrowserGame, Run, WebServer, reach_play, start_browser,
-                                      unpack_game)
+                                      telling_on_failure, unpack_game)
 from quellmarch_tests.cases import check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.page import PageData
@@ -148,13 +148,8 @@ def run(args):
         os.makedirs(recordings)
         browser = start_browser(kind, daemons, pulse, chromium_flags=[f"--audio-buffer-size={CHROMIUM_AUDIO_BUFFER}"],
                                 firefox_preferences=FIREFOX_AUDIO_PREFERENCES)
-        try:
+        with telling_on_failure(browser, server, ("the sound server", pulse)):
             case(SoundRun(BrowserGame(browser, data), browser, server, data, pulse, recordings))
-        except Exception:
-            print(f"the browser said: {browser.output()[-1500:]!r}")
-            print(f"the server said: {server.output()[-800:]!r}")
-            print(f"the sound server said: {pulse.output()[-600:]!r}")
-            raise
 
 
 if __name__ == "__main__":

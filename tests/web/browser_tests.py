@@ -16,7 +16,7 @@ import tempfile
 import time
 
 from quellmarch_tests.browser import (PLAY_LIMIT, SETTLE, BrowserGame, Run, WebServer, reach_banner, reach_play,
-                                      reach_title, start_browser, unpack_game)
+                                      reach_title, start_browser, telling_on_failure, unpack_game)
 from quellmarch_tests.cases import check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT, START
@@ -236,12 +236,8 @@ def run(args):
         if "before_page" in setup:
             browser.run_before_page(setup["before_page"])
         browser.open(server.url)
-        try:
+        with telling_on_failure(browser, server):
             case(Run(BrowserGame(browser, data), browser, server, data))
-        except Exception:
-            print(f"the browser said: {browser.output()[-1500:]!r}")
-            print(f"the server said: {server.output()[-800:]!r}")
-            raise
 
 
 if __name__ == "__main__":

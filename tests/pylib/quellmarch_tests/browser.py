@@ -336,6 +336,19 @@ def start_browser(kind, daemons, pulse=None, chromium_flags=(), firefox_preferen
     return daemons.start(Firefox(daemons.start(XServer()), pulse=pulse, preferences=firefox_preferences))
 
 
+@contextlib.contextmanager
+def telling_on_failure(browser, server, *others):
+    """On a failure inside the block, prints the end of what the browser, the web server and any other
+    (name, daemon) pairs printed, then lets the failure go on."""
+    try:
+        yield
+    except Exception:
+        for name, daemon, length in (("the browser", browser, 1500), ("the server", server, 800),
+                                     *((name, daemon, 600) for name, daemon in others)):
+            print(f"{name} said: {daemon.output()[-length:]!r}")
+        raise
+
+
 class WebServer(Daemon):
     """tools/web/serve.py on a folder, on a free loopback port; with isolation=False, without the two headers."""
 
