@@ -14,8 +14,9 @@ banner pause, so a storm that begins there runs on into play. Afterwards the
 window is closed: the program must end with status 0 within a second, having
 printed nothing, and leave no process behind.
 
-The prompt storm first lets a level run out with the player idle: every level
-ends at a prompt, killed or completed, after some minutes of play.
+The prompt storm first walks the player into the sun (quellmarch_tests.sun_hunt),
+which ends the level at a prompt in seconds; should the walk miss, the level
+ends at its own prompt after some minutes of play.
 """
 
 import os
@@ -27,6 +28,7 @@ from quellmarch_tests.cases import Failure, check, main, required_options
 from quellmarch_tests.daemons import XServer
 from quellmarch_tests.game import Game, Program, check_quiet, end_by_close_button, reach_pause, reach_title
 from quellmarch_tests.page import PROMPT_SCREENS, PageData, page_of
+from quellmarch_tests.sun_hunt import meet_the_sun
 
 KEYS = (["w", "x", "a", "d", "q", "e", "z", "c"]            # steering
         + ["W", "X", "A", "D", "Q", "E", "Z", "C"]          # capitals, typed with Shift
@@ -35,7 +37,7 @@ STORM_KEYS = 1000
 FLOOD_KEYS = 100
 BATCH_KEYS = 25           # keys per xdotool call outside the flood
 BATCH_DELAY_MS = "3"      # between keys of a batch; the flood has none
-LEVEL_LIMIT = 1500        # seconds for an idle level to end at a prompt, sanitizer builds included
+LEVEL_LIMIT = 1500        # seconds for a level to end at a prompt, sanitizer builds included
 
 
 def shown_row(game, data, row):
@@ -59,10 +61,7 @@ def is_play_or_prompt(text):
 
 def reach_prompt(game, data):
     reach_running_play(game, data)
-    # One step left: a player placed on a wormhole mouth would otherwise jump
-    # back and forth, two cues a frame, and slow the level down many times over.
-    game.keys("a")
-    wait_for_row(game, data, 1, lambda text: text.startswith(PROMPT_SCREENS), timeout=LEVEL_LIMIT)
+    print(f"a prompt after {meet_the_sun(game, data, LEVEL_LIMIT):.0f} s of play", flush=True)
 
 
 def reach_running_play(game, data):
