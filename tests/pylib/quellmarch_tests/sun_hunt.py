@@ -8,8 +8,8 @@ height where the scanner lies until the player takes it; the read-out then
 shows the sun's room and the player's, and the player walks there and waits
 for the sun's chase. Should that fail, the level still ends on its own.
 
-The player moves one pixel for each steering key, and the program takes a few
-thousand keys a second, so a room is crossed in a tenth of a second or so.
+The player moves one pixel for each steering key, and xdotool sends about two
+thousand keys a second, so a room is crossed in about a fifth of a second.
 """
 
 import re
@@ -18,7 +18,9 @@ import time
 from quellmarch_tests.cases import Failure
 from quellmarch_tests.page import cross_centre, is_play, page_of, shows_prompt_screen
 
-ROOM_KEYS = {"d": 367, "a": 367, "x": 217, "w": 217}  # keys from one room's spot to the same spot next door
+# Keys from a spot to the same spot in the next room. An edge is crossed one pixel past its limit: right and
+# down past 354 and 204 into -12 (355 + 12, 205 + 12), left and up past -14 into 350 and 200 (15 + 350, 15 + 200).
+ROOM_KEYS = {"d": 367, "a": 365, "x": 217, "w": 215}
 SWEEP_ROOMS = 20      # rooms swept along a row before the sweep moves a row down; the world has 21 columns
 SWEEP_BATCH = 4       # rooms walked between two looks at the window while sweeping
 # Where the player stands between walks, and how far from it: sweeps go along the scanner's height, within its
@@ -52,7 +54,8 @@ def way(there, here, count):
 
 
 def cross_at(page):
-    """The cross's centre, or None on a frame that also shows the star field of a room crossing."""
+    """The cross's centre; None on the frame of a room crossing, whose star field is white too, or while the
+    cross stands partly or wholly beyond the page's edges."""
     try:
         return cross_centre(page)
     except Failure:
