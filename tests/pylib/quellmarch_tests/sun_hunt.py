@@ -108,9 +108,10 @@ def meet_the_sun(game, data, limit):
         page = page_of(data, game.capture())
         if shows_prompt_screen(data, page):
             return time.monotonic() - began
-        centre = cross_at(page) if is_play(data, page) else None
+        playing = is_play(data, page)
+        centre = cross_at(page) if playing else None
         # A star field hides the cross for one frame; a cross that stays unseen stands beyond an edge.
-        unseen = unseen + 1 if centre is None and is_play(data, page) else 0
+        unseen = unseen + 1 if playing and centre is None else 0
         if unseen == 2:
             press(game, "c", ONTO_PAGE_KEYS)
             unseen = 0
