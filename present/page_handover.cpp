@@ -15,7 +15,7 @@ bool PageHandover::give(const Page& page) {
     std::lock_guard<std::mutex> guard(lock_);
     // In play most frames repeat the page before: comparing costs about what
     // the copy would, and spares the window a wake-up for nothing.
-    if (page.pixels == latest_.pixels) return false;
+    if (samePixels(page, latest_)) return false;
     latest_ = page;
     // relaxed: under the lock (see above).
     const bool wasWaiting = waiting_.exchange(true, std::memory_order_relaxed);

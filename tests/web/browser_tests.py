@@ -15,8 +15,8 @@ import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import (PLAY_LIMIT, SETTLE, BrowserGame, Run, WebServer, reach_banner, reach_play,
-                                      reach_title, start_browser, telling_on_failure, unpack_game)
+from quellmarch_tests.browser import (PLAY_LIMIT, SETTLE, BrowserGame, Run, WebServer, play_or_after, reach_banner,
+                                      reach_play, reach_title, start_browser, telling_on_failure, unpack_game)
 from quellmarch_tests.cases import check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT, START
@@ -70,7 +70,8 @@ def key_alone_ends_both_waits(key):
         pressed = time.monotonic()
         run.game.keys(key)
         remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed))
-        wait_until(lambda: is_play(run.data, page_of(run.data, run.game.capture())), remaining,
+        # A level can end within the pause at the browser's frame rate: a screen after play shows play came.
+        wait_until(lambda: play_or_after(run), remaining,
                    f"no page of play {PAUSE_LIMIT} s after the key at the banner", pause=0.02)
     return run_case
 
@@ -200,8 +201,7 @@ def case_largest_sound(run):
     check(grown >= LARGEST_SOUND_BYTES, f"the memory grew only to {grown} bytes: the sound was not decoded")
     time.sleep(SETTLE)
     run.game.keys("space")
-    wait_until(lambda: is_play(run.data, page_of(run.data, run.game.capture())), PLAY_LIMIT,
-               "no page of play after the key at the banner")
+    wait_until(lambda: play_or_after(run), PLAY_LIMIT, "no page of play after the key at the banner")
     check(run.game.message() is None, f"the page says {run.game.message()!r}")
 
 

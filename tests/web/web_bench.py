@@ -16,8 +16,10 @@ frame that draws the cross moved, on the performance.now() clock.
 One server and one browser, headless Chromium (SwiftShader's WebGL, sound into a
 private PulseAudio) or Firefox on a private Xvfb (llvmpipe's WebGL with one
 rasterizer thread), take the pages in turns, floor and game, ROUNDS times, and the floor
-once more at the end: in each, the worker's frame rate over RATE_SECONDS
-(the game's in play without keys), then KEYS presses of d and a in turn. Each
+once more at the end: in each, KEYS presses of d and a in turn, KEY_GAP
+apart, then the worker's frame rate over RATE_SECONDS (the game's in play
+without keys). Keys come first, because at the browser's frame rate a level
+lasts only some seconds. Each
 round's game is set against the two floor runs on either side of it, so that a
 burst of load from elsewhere falls on one run of one side and the medians
 leave it out. Two goals are printed, met or MISSED:
@@ -27,6 +29,7 @@ A missed goal is a figure to look at, not a failure: the script fails only when 
 figure could not be taken. FOLDER/web-bench-figures-BROWSER.txt gets the summary too.
 """
 
+import contextlib
 import json
 import os
 import random
@@ -45,7 +48,10 @@ from quellmarch_tests.sound import PulseServer
 ROUNDS = 3
 RATE_SECONDS = 3      # the span over which a worker's frames are counted
 KEYS = 40             # presses of d and a in turn, in each page
-KEY_LIMIT = 1.0       # seconds for a key's move to reach the screen before it counts as lost
+# Seconds between presses, on top of a random part of a frame: above a key's way to the screen (p90 about
+# 25 ms), so that each key's move is drawn before the next key, and short enough for 40 keys in a level.
+KEY_GAP = 0.045
+KEY_LIMIT = 1.0       # seconds for the last key's move to reach the screen before the keys not drawn count as lost
 LOST_LIMIT = KEYS // 4
 FRAME_SECONDS = 1 / 60  # the animation frame's period, over which the keys' moments are spread
 STEP_LIMIT = 3        # seconds for the game to leave the title or the banner after a space
@@ -93,20 +99,17 @@ class BenchPage:
 
     def key_to_screen(self):
         """(p50, p90, keys lost) in ms over KEYS presses; None when more than LOST_LIMIT were lost."""
-        lost = 0
-        for number in range(KEYS):
-            counted = self.state()["samples"]
-            # Keys sent just after a poll would meet the frame clock at one phase: spread them over a frame.
-            time.sleep(random.uniform(0, FRAME_SECONDS))
-            self.browser.press("d" if number % 2 == 0 else "a")
-            try:
-                wait_until(lambda: self.state()["samples"] > counted, KEY_LIMIT, "the key's move was not drawn",
-                           pause=0.005)
-            except Failure:
-                lost += 1
-                if lost > LOST_LIMIT:
-                    return None
-        samples = json.loads(self.browser.evaluate("JSON.stringify(qmKeyProbe.samples)"))
+        counted = self.state()["samples"]
+        names = ["d" if number % 2 == 0 else "a" for number in range(KEYS)]
+        # Keys sent at one phase of the frame clock would all meet it alike: each gap adds up to a frame.
+        self.browser.press_spaced(names, [KEY_GAP + random.uniform(0, FRAME_SECONDS) for _ in names])
+        with contextlib.suppress(Failure):
+            wait_until(lambda: self.state()["samples"] >= counted + KEYS, KEY_LIMIT, "a key's move was not drawn",
+                       pause=0.05)
+        samples = json.loads(self.browser.evaluate("JSON.stringify(qmKeyProbe.samples)"))[counted:]
+        lost = KEYS - len(samples)
+        if lost > LOST_LIMIT:
+            return None
         check(samples, f"{self.program}: no key reached the screen")
         deciles = statistics.quantiles(samples, n=10) if len(samples) > 1 else samples * 9
         return statistics.median(samples), deciles[8], lost
@@ -115,10 +118,10 @@ class BenchPage:
 def floor_run(browser, server):
     page = BenchPage(browser, server, "floor_bench")
     wait_until(page.has_lone_cross, PAGE_LOAD_LIMIT, "the floor page never drew its cross")
-    rate, frames = page.frame_rate()
-    check(frames > 0, f"the bare loop counted no frame in {RATE_SECONDS} s")
     keys = page.key_to_screen()
     check(keys is not None, f"the floor page lost more than {LOST_LIMIT} of {KEYS} keys")
+    rate, frames = page.frame_rate()
+    check(frames > 0, f"the bare loop counted no frame in {RATE_SECONDS} s")
     return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2]}
 
 
@@ -157,6 +160,12 @@ def game_run(browser, server, data, fresh_starts):
         press_until(game, "space", lambda: differences(data, game.capture(), title_page(data)),
                     "the title stayed")
         press_until(game, "space", lambda: is_play(data, page_of(data, game.capture())), "no page of play")
+        # Keys first (see above); the sun may come into the room later.
+        if not page.has_lone_cross():
+            raise StartAgain("the cross was not alone in its room as play began")
+        keys = page.key_to_screen()
+        if keys is None:
+            raise StartAgain(f"more than {LOST_LIMIT} of {KEYS} keys moved no lone cross: the game left play")
         # The countdown, read on either side of the count, tells that a page counted is a frame played.
         units_before = units_left(game, data)
         rate, frames = page.frame_rate()
@@ -168,11 +177,6 @@ def game_run(browser, server, data, fresh_starts):
             # Seen once in Firefox: the game slowed to the display's pace for the whole count. Its figure
             # would be no figure of play; the reason stands in the figures.
             raise StartAgain(f"the countdown stood still while {frames:.0f} pages were counted")
-        if not page.has_lone_cross():
-            raise StartAgain("the cross was not alone in its room after the game's play without keys")
-        keys = page.key_to_screen()
-        if keys is None:
-            raise StartAgain(f"more than {LOST_LIMIT} of {KEYS} keys moved no lone cross: the game left play")
         return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2], "per unit": frames / units_passed}
     return with_fresh_runs(one_game, GAME_STARTS)
 def summary(floors, games, settings, loads, fresh_starts):

@@ -239,6 +239,12 @@ class Chromium(Browser):
         self.connection.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", text=text, **common)
         self.connection.call("Input.dispatchKeyEvent", type="keyUp", **common)
 
+    def press_spaced(self, names, gaps):
+        """Presses each key, then waits its gap in seconds: DevTools has no queue of timed input."""
+        for name, gap in zip(names, gaps):
+            self.press(name)
+            time.sleep(gap)  # the spacing asked for, not a wait for a state
+
     def screenshot(self):
         return base64.b64decode(self.connection.call("Page.captureScreenshot", format="png")["data"])
 
@@ -315,6 +321,17 @@ class Firefox(Browser):
         value = KEYS[name][4]
         check(value is not None, f"WebDriver has no key value for {name}")
         actions = [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+        self.connection.call("input.performActions", context=self.context,
+                             actions=[{"type": "key", "id": "keyboard", "actions": actions}])
+
+    def press_spaced(self, names, gaps):
+        """Presses each key, then waits its gap in seconds, all in one request: the browser keeps the time."""
+        actions = []
+        for name, gap in zip(names, gaps):
+            value = KEYS[name][4]
+            check(value is not None, f"WebDriver has no key value for {name}")
+            actions += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value},
+                        {"type": "pause", "duration": round(gap * 1000)}]
         self.connection.call("input.performActions", context=self.context,
                              actions=[{"type": "key", "id": "keyboard", "actions": actions}])
 
