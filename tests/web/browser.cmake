@@ -54,3 +54,8 @@ set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 60
 # learns each test's time after a run; a fresh tree, as in CI, has only these.
 set_tests_properties(web_unit_tests_wasm PROPERTIES COST 100)
 set_tests_properties(web_prompt_to_the_end_chromium web_prompt_to_the_end_firefox PROPERTIES COST 150)
+# The two cases that play level after level never run together: beside each
+# other both games poll a whole core and play at half the pace, and took two
+# minutes each where one beside a shorter case takes under one.
+set_tests_properties(web_prompt_to_the_end_chromium web_prompt_to_the_end_firefox PROPERTIES
+  RESOURCE_LOCK level_after_level)

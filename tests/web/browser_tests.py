@@ -17,7 +17,7 @@ import time
 
 from quellmarch_tests.browser import (PLAY_LIMIT, SETTLE, BrowserGame, Run, WebServer, play_or_after, reach_banner,
                                       reach_play, reach_title, start_browser, telling_on_failure, unpack_game)
-from quellmarch_tests.cases import check, main, required_options
+from quellmarch_tests.cases import StartAgain, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT, START
 from quellmarch_tests.game import steer_right
@@ -173,6 +173,9 @@ def case_closing_tab(run):
     if pulse:
         check(pulse.sink_inputs(), "the game's sound never reached the server")
     busy = run.browser.cpu_share(SHARE_SPAN)
+    if busy < BUSY_SHARE and not is_play(run.data, page_of(run.data, run.game.capture())):
+        # A level lasts some seconds in a browser: one that ended during the span measured no play.
+        raise StartAgain("the level ended while the browser's share of a core was measured")
     check(busy >= BUSY_SHARE, f"the browser used {busy:.2f} of a core in play: the game's thread is not polling")
     run.browser.close_page()
     if pulse:

@@ -16,10 +16,10 @@ frame that draws the cross moved, on the performance.now() clock.
 One server and one browser, headless Chromium (SwiftShader's WebGL, sound into a
 private PulseAudio) or Firefox on a private Xvfb (llvmpipe's WebGL with one
 rasterizer thread), take the pages in turns, floor and game, ROUNDS times, and the floor
-once more at the end: in each, KEYS presses of d and a in turn, KEY_GAP
-apart, then the worker's frame rate over RATE_SECONDS (the game's in play
-without keys). Keys come first, because at the browser's frame rate a level
-lasts only some seconds. Each
+once more at the end: in each, the worker's frame rate over RATE_SECONDS
+(the game's in play without keys), then KEYS presses of d and a in turn,
+KEY_GAP apart. At the browser's frame rate a level lasts only some seconds,
+which both must fit in. Each
 round's game is set against the two floor runs on either side of it, so that a
 burst of load from elsewhere falls on one run of one side and the medians
 leave it out. Two goals are printed, met or MISSED:
@@ -46,7 +46,7 @@ from quellmarch_tests.page import PageData, differences, is_play, page_of, time_
 from quellmarch_tests.sound import PulseServer
 
 ROUNDS = 3
-RATE_SECONDS = 3      # the span over which a worker's frames are counted
+RATE_SECONDS = 1.5    # the span over which a worker's frames are counted: a level lasts some seconds
 KEYS = 40             # presses of d and a in turn, in each page
 # Seconds between presses, on top of a random part of a frame: above a key's way to the screen (p90 about
 # 25 ms), so that each key's move is drawn before the next key, and short enough for 40 keys in a level.
@@ -118,10 +118,10 @@ class BenchPage:
 def floor_run(browser, server):
     page = BenchPage(browser, server, "floor_bench")
     wait_until(page.has_lone_cross, PAGE_LOAD_LIMIT, "the floor page never drew its cross")
-    keys = page.key_to_screen()
-    check(keys is not None, f"the floor page lost more than {LOST_LIMIT} of {KEYS} keys")
     rate, frames = page.frame_rate()
     check(frames > 0, f"the bare loop counted no frame in {RATE_SECONDS} s")
+    keys = page.key_to_screen()
+    check(keys is not None, f"the floor page lost more than {LOST_LIMIT} of {KEYS} keys")
     return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2]}
 
 
@@ -160,12 +160,6 @@ def game_run(browser, server, data, fresh_starts):
         press_until(game, "space", lambda: differences(data, game.capture(), title_page(data)),
                     "the title stayed")
         press_until(game, "space", lambda: is_play(data, page_of(data, game.capture())), "no page of play")
-        # Keys first (see above); the sun may come into the room later.
-        if not page.has_lone_cross():
-            raise StartAgain("the cross was not alone in its room as play began")
-        keys = page.key_to_screen()
-        if keys is None:
-            raise StartAgain(f"more than {LOST_LIMIT} of {KEYS} keys moved no lone cross: the game left play")
         # The countdown, read on either side of the count, tells that a page counted is a frame played.
         units_before = units_left(game, data)
         rate, frames = page.frame_rate()
@@ -177,6 +171,11 @@ def game_run(browser, server, data, fresh_starts):
             # Seen once in Firefox: the game slowed to the display's pace for the whole count. Its figure
             # would be no figure of play; the reason stands in the figures.
             raise StartAgain(f"the countdown stood still while {frames:.0f} pages were counted")
+        if not page.has_lone_cross():
+            raise StartAgain("the cross was not alone in its room after the game's play without keys")
+        keys = page.key_to_screen()
+        if keys is None:
+            raise StartAgain(f"more than {LOST_LIMIT} of {KEYS} keys moved no lone cross: the game left play")
         return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2], "per unit": frames / units_passed}
     return with_fresh_runs(one_game, GAME_STARTS)
 def summary(floors, games, settings, loads, fresh_starts):

@@ -12,6 +12,7 @@ a game (keys, capture, wait_for_page, run_slice).
 import asyncio
 import base64
 import contextlib
+import itertools
 import json
 import os
 import re
@@ -61,6 +62,11 @@ def _unfilter_row(kind, line, previous, step):
         return line
     if kind == 2:
         return _add_bytes(line, previous)
+    if kind == 1:  # a running sum of each channel along the row, summed and masked in C
+        row = bytearray(len(line))
+        for channel in range(step):
+            row[channel::step] = bytes(map((255).__and__, itertools.accumulate(line[channel::step])))
+        return bytes(row)
     row = bytearray(line)
     for i in range(len(row)):
         left = row[i - step] if i >= step else 0
@@ -75,6 +81,12 @@ def _unfilter_row(kind, line, previous, step):
             pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
             row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
     return bytes(row)
+
+
+def _without_alpha(rgba):
+    rgb = bytearray(rgba)
+    del rgb[3::4]
+    return bytes(rgb)
 
 
 def capture_of_png(data):
@@ -92,10 +104,19 @@ def capture_of_png(data):
         position += 12 + length
     raw, step = zlib.decompress(b"".join(packed)), 3 if colour == 2 else 4
     stride, previous, rows = width * step + 1, bytes(width * step), []
+    # Rows filtered without the row above come out the same for the same bytes: the page's rows,
+    # stretched, repeat, and Firefox filters every row so, which in Python costs half a second a picture.
+    alone = {}
     for y in range(height):
         line = raw[y * stride:(y + 1) * stride]
-        previous = _unfilter_row(line[0], line[1:], previous, step)
-        rows.append(previous if step == 3 else b"".join(previous[i:i + 3] for i in range(0, len(previous), 4)))
+        if line in alone:
+            previous, rgb = alone[line]
+        else:
+            previous = _unfilter_row(line[0], line[1:], previous, step)
+            rgb = previous if step == 3 else _without_alpha(previous)
+            if line[0] in (0, 1):
+                alone[line] = previous, rgb
+        rows.append(rgb)
     return Capture(width, height, rows)
 
 
