@@ -51,7 +51,7 @@ KEYS = 40             # presses of d and a in turn, in each page
 # Seconds between presses, on top of a random part of a frame: above a key's way to the screen (p90 about
 # 25 ms), so that each key's move is drawn before the next key, and short enough for 40 keys in a level.
 KEY_GAP = 0.045
-KEY_LIMIT = 1.0       # seconds for the last key's move to reach the screen before the keys not drawn count as lost
+KEY_LIMIT = 1.0       # seconds for the last key's move to reach the screen
 LOST_LIMIT = KEYS // 4
 FRAME_SECONDS = 1 / 60  # the animation frame's period, over which the keys' moments are spread
 STEP_LIMIT = 3        # seconds for the game to leave the title or the banner after a space
@@ -204,7 +204,7 @@ def summary(floors, games, settings, loads, fresh_starts):
         f"key to screen, game, ms: p50 {spread(values(games, 'p50'), '{:.2f}')}; "
         f"p90 {spread(values(games, 'p90'), '{:.2f}')}",
         f"game minus floor, medians: p50 {p50_gap:+.2f} ms, p90 {p90_gap:+.2f} ms; p50 round by round (against the "
-        f"floor run before): {round_gaps} ms; keys whose move was not drawn within {KEY_LIMIT:.0f} s: {lost}",
+        f"floor run before): {round_gaps} ms; keys whose move was not drawn before the next key: {lost}",
         f"games started again: {len(fresh_starts)}{''.join(f'; {reason}' for reason in fresh_starts)}",
     ] + goal_lines("game's frame rate", "the bare loop's", share, "in the game", "the floor page's", p50_gap)
 
