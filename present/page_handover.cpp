@@ -13,8 +13,8 @@ namespace qm {
 
 bool PageHandover::give(const Page& page) {
     std::lock_guard<std::mutex> guard(lock_);
-    // In play most frames repeat the page before: comparing costs about what
-    // the copy would, and spares the window a wake-up for nothing.
+    // In play most frames repeat the page before: comparing spares the copy
+    // and the window a wake-up for nothing.
     if (samePixels(page, latest_)) return false;
     latest_ = page;
     // relaxed: under the lock (see above).

@@ -71,9 +71,7 @@ def _unfilter_row(kind, line, previous, step):
     for i in range(len(row)):
         left = row[i - step] if i >= step else 0
         up = previous[i]
-        if kind == 1:
-            row[i] = (row[i] + left) & 255
-        elif kind == 3:
+        if kind == 3:
             row[i] = (row[i] + (left + up) // 2) & 255
         else:
             corner = previous[i - step] if i >= step else 0
