@@ -110,9 +110,8 @@ class BenchPage:
         lost = KEYS - len(samples)
         if lost > LOST_LIMIT:
             return None
-        check(samples, f"{self.program}: no key reached the screen")
-        deciles = statistics.quantiles(samples, n=10) if len(samples) > 1 else samples * 9
-        return statistics.median(samples), deciles[8], lost
+        # At least KEYS - LOST_LIMIT samples from here on.
+        return statistics.median(samples), statistics.quantiles(samples, n=10)[8], lost
 
 
 def floor_run(browser, server):
