@@ -48,7 +48,12 @@ else
 fi
 
 echo "== the game"
-emcmake cmake -S "$top" -B "$build" -DQM_WEB_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Each emcc call costs about 0.6 s before it compiles a line, and each test
+# file parses GoogleTest again: compiled eight files at a time, the build takes
+# half as long. The desktop builds still compile every file alone, so each
+# keeps standing on its own includes.
+emcmake cmake -S "$top" -B "$build" -DQM_WEB_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
 cmake --build "$build" -j2
 
 echo "libraries: $prefix"

@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-KeyEntry numbered(std::uint32_t n) {
+KeyEntry numberedKey(std::uint32_t n) {
     return KeyEntry{static_cast<std::uint8_t>(n & 0xff), static_cast<std::uint8_t>((n >> 8) & 0xff)};
 }
 
@@ -21,10 +21,10 @@ TEST(KeyRing, StartsEmpty) {
 
 TEST(KeyRing, KeepsFifteenAndLosesTheSixteenth) {
     KeyRing ring;
-    for (std::uint32_t n = 1; n <= 15; ++n) EXPECT_TRUE(ring.push(numbered(n))) << n;
-    EXPECT_FALSE(ring.push(numbered(16)));
-    EXPECT_FALSE(ring.push(numbered(17)));
-    for (std::uint32_t n = 1; n <= 15; ++n) EXPECT_EQ(ring.pop(), numbered(n)) << n;
+    for (std::uint32_t n = 1; n <= 15; ++n) EXPECT_TRUE(ring.push(numberedKey(n))) << n;
+    EXPECT_FALSE(ring.push(numberedKey(16)));
+    EXPECT_FALSE(ring.push(numberedKey(17)));
+    for (std::uint32_t n = 1; n <= 15; ++n) EXPECT_EQ(ring.pop(), numberedKey(n)) << n;
     EXPECT_TRUE(ring.empty());
     EXPECT_EQ(ring.pop(), std::nullopt);
 }
@@ -42,12 +42,12 @@ TEST(KeyRing, ExtendedKeysKeepBothBytes) {
 
 TEST(KeyRing, RoomFreedByAPopTakesOneMore) {
     KeyRing ring;
-    for (std::uint32_t n = 0; n < 15; ++n) ASSERT_TRUE(ring.push(numbered(n)));
-    ASSERT_EQ(ring.pop(), numbered(0));
-    EXPECT_TRUE(ring.push(numbered(100)));
-    EXPECT_FALSE(ring.push(numbered(101)));
-    for (std::uint32_t n = 1; n < 15; ++n) ASSERT_EQ(ring.pop(), numbered(n));
-    EXPECT_EQ(ring.pop(), numbered(100));
+    for (std::uint32_t n = 0; n < 15; ++n) ASSERT_TRUE(ring.push(numberedKey(n)));
+    ASSERT_EQ(ring.pop(), numberedKey(0));
+    EXPECT_TRUE(ring.push(numberedKey(100)));
+    EXPECT_FALSE(ring.push(numberedKey(101)));
+    for (std::uint32_t n = 1; n < 15; ++n) ASSERT_EQ(ring.pop(), numberedKey(n));
+    EXPECT_EQ(ring.pop(), numberedKey(100));
     EXPECT_TRUE(ring.empty());
 }
 
@@ -58,8 +58,8 @@ TEST(KeyRing, OrderHoldsAcrossManyWrapArounds) {
     // batches of every size from 1 to 15 move the indices through all slot offsets
     for (int cycle = 0; cycle < 200; ++cycle) {
         const std::uint32_t batch = 1 + static_cast<std::uint32_t>(cycle) % 15;
-        for (std::uint32_t i = 0; i < batch; ++i) ASSERT_TRUE(ring.push(numbered(pushed++)));
-        for (std::uint32_t i = 0; i < batch; ++i) ASSERT_EQ(ring.pop(), numbered(popped++));
+        for (std::uint32_t i = 0; i < batch; ++i) ASSERT_TRUE(ring.push(numberedKey(pushed++)));
+        for (std::uint32_t i = 0; i < batch; ++i) ASSERT_EQ(ring.pop(), numberedKey(popped++));
         ASSERT_TRUE(ring.empty());
     }
     EXPECT_EQ(pushed, popped);
@@ -68,11 +68,11 @@ TEST(KeyRing, OrderHoldsAcrossManyWrapArounds) {
 TEST(KeyRing, FullRingAtEveryOffsetStillHoldsFifteen) {
     KeyRing ring;
     for (std::uint32_t offset = 0; offset < 2 * KeyRing::slots; ++offset) {
-        ASSERT_TRUE(ring.push(numbered(offset)));
-        ASSERT_EQ(ring.pop(), numbered(offset));
-        for (std::uint32_t n = 0; n < 15; ++n) ASSERT_TRUE(ring.push(numbered(n)));
-        ASSERT_FALSE(ring.push(numbered(99)));
-        for (std::uint32_t n = 0; n < 15; ++n) ASSERT_EQ(ring.pop(), numbered(n));
+        ASSERT_TRUE(ring.push(numberedKey(offset)));
+        ASSERT_EQ(ring.pop(), numberedKey(offset));
+        for (std::uint32_t n = 0; n < 15; ++n) ASSERT_TRUE(ring.push(numberedKey(n)));
+        ASSERT_FALSE(ring.push(numberedKey(99)));
+        for (std::uint32_t n = 0; n < 15; ++n) ASSERT_EQ(ring.pop(), numberedKey(n));
         ASSERT_TRUE(ring.empty());
     }
 }
@@ -82,14 +82,14 @@ TEST(KeyRing, OneWriterAndOneReaderOnTwoThreads) {
     constexpr std::uint32_t total = 1'000'000;
     std::thread writer([&ring] {
         for (std::uint32_t n = 0; n < total; ++n) {
-            while (!ring.push(numbered(n))) std::this_thread::yield();
+            while (!ring.push(numberedKey(n))) std::this_thread::yield();
         }
     });
     std::uint32_t expected = 0;
     std::uint32_t outOfOrder = 0;
     while (expected < total) {
         if (auto entry = ring.pop()) {
-            if (*entry != numbered(expected)) ++outOfOrder;
+            if (*entry != numberedKey(expected)) ++outOfOrder;
             ++expected;
         } else {
             std::this_thread::yield();
