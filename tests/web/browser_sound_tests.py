@@ -17,8 +17,8 @@ import shutil
 import sys
 import tempfile
 
-from quellmarch_tests.browser import (PAGE_LOAD_LIMIT, BrowserGame, Run, WebServer, reach_play, start_browser,
-                                      telling_on_failure, unpack_game)
+from quellmarch_tests.browser import (PAGE_LOAD_LIMIT, SMALL_VIEW, BrowserGame, Run, WebServer, reach_play,
+                                      start_browser, telling_on_failure, unpack_game)
 from quellmarch_tests.cases import check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.page import PageData
@@ -147,7 +147,7 @@ def run(args):
         recordings = os.path.join(directory, "recordings")
         os.makedirs(recordings)
         browser = start_browser(kind, daemons, pulse, chromium_flags=[f"--audio-buffer-size={CHROMIUM_AUDIO_BUFFER}"],
-                                firefox_preferences=FIREFOX_AUDIO_PREFERENCES)
+                                firefox_preferences=FIREFOX_AUDIO_PREFERENCES, view=SMALL_VIEW)
         with telling_on_failure(browser, server, ("the sound server", pulse)):
             case(SoundRun(BrowserGame(browser, data), browser, server, data, pulse, recordings))
 

@@ -4,9 +4,10 @@
 Usage: browser_tests.py CASE --game ZIP_OR_FOLDER --repo REPO
 CASE is one of the names in CASES below, each NAME_chromium or NAME_firefox.
 Each case serves a fresh copy of the game on a loopback port (tools/web/serve.py)
-and opens it in a browser of its own at 1280 x 800: headless Chromium with its
-sound into a private PulseAudio, or Firefox on a private Xvfb. The view is
-compared with the same pages as the desktop's window, pixel for pixel.
+and opens it in a browser of its own: headless Chromium with its sound into a
+private PulseAudio, or Firefox on a private Xvfb. The view is compared with the
+same pages as the desktop's window, pixel for pixel: at 1280 x 800 for the
+title, at 640 x 400 for the cases that check what the game does.
 """
 
 import os
@@ -15,8 +16,9 @@ import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import (PLAY_LIMIT, SETTLE, BrowserGame, Run, WebServer, play_or_after, reach_banner,
-                                      reach_play, reach_title, start_browser, telling_on_failure, unpack_game)
+from quellmarch_tests.browser import (FULL_VIEW, PLAY_LIMIT, SETTLE, SMALL_VIEW, BrowserGame, Run, WebServer,
+                                      play_or_after, reach_banner, reach_play, reach_title, start_browser,
+                                      telling_on_failure, unpack_game)
 from quellmarch_tests.cases import StartAgain, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT, START
@@ -210,7 +212,7 @@ def case_largest_sound(run):
 
 # How each case is set up: the browsers it runs in, and what differs from a plain run.
 CASE_SETUPS = {
-    "title": (case_title, ("chromium", "firefox"), {}),
+    "title": (case_title, ("chromium", "firefox"), {"view": FULL_VIEW}),
     "banner": (case_banner, ("chromium", "firefox"), {}),
     "steering": (case_steering, ("chromium", "firefox"), {}),
     "shift_alone": (key_alone_ends_both_waits("Shift_L"), ("chromium", "firefox"), {}),
@@ -235,7 +237,8 @@ def run(args):
             setup["sun_sound"](os.path.join(folder, "sounds", "sun.ogg"))
         server = daemons.start(WebServer(args.repo, folder, setup.get("isolation", True)))
         # Chromium's sound goes to a server of the case's own, whose stream the closing-tab case watches.
-        browser = start_browser(kind, daemons, pulse=daemons.start(PulseServer()) if kind == "chromium" else None)
+        browser = start_browser(kind, daemons, pulse=daemons.start(PulseServer()) if kind == "chromium" else None,
+                                view=setup.get("view", SMALL_VIEW))
         if "before_page" in setup:
             browser.run_before_page(setup["before_page"])
         browser.open(server.url)

@@ -33,6 +33,11 @@ from quellmarch_tests.game import wait_for_page
 from quellmarch_tests.page import Capture, banner_page, is_play, page_of, shows_prompt_screen, title_page
 
 PAGE_LOAD_LIMIT = 60  # seconds from navigation to the title, on a loaded machine
+FULL_VIEW = (SCREEN_WIDTH, SCREEN_HEIGHT)  # the desktop tests' screen
+# For cases that check what the game does rather than how it fills a screen. The browsers draw each new page
+# in software, in play every animation frame: at a quarter of the pixels Firefox drew with about 0.4 of a core
+# less, Chromium 0.15, which the two cores give to the games and their levels instead.
+SMALL_VIEW = (640, 400)
 
 
 def unpack_game(source, folder, leave_out=()):
@@ -87,8 +92,9 @@ def _without_alpha(rgba):
     return bytes(rgb)
 
 
-def capture_of_png(data):
-    """A Capture of an 8-bit RGB or RGBA PNG without interlacing, as both browsers' screenshots are."""
+def capture_of_png(data, view=FULL_VIEW):
+    """A Capture of an 8-bit RGB or RGBA PNG without interlacing, as both browsers' screenshots are, of a page
+    stretched over the view."""
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "the screenshot is no PNG")
     position, packed = 8, []
     while position < len(data):
@@ -115,7 +121,7 @@ def capture_of_png(data):
             if line[0] in (0, 1):
                 alone[line] = previous, rgb
         rows.append(rgb)
-    return Capture(width, height, rows)
+    return Capture(width, height, rows, view)
 
 
 # ---------------------------------------------------------------- one protocol connection
@@ -181,10 +187,14 @@ KEYS = {
 # ---------------------------------------------------------------- the browsers
 
 class Browser(Daemon):
-    """A browser with one page; a subclass speaks its protocol. open(url) shows the page at 1280 x 800."""
+    """A browser with one page in a view of the given size; a subclass speaks its protocol."""
 
     start_limit = 60
     pulse = None  # the PulseAudio server the browser plays into, if any
+
+    def __init__(self, view):
+        super().__init__()
+        self.view = view
 
     def environment(self):
         env = super().environment()
@@ -218,8 +228,8 @@ class Chromium(Browser):
              "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--disable-quic", "--remote-debugging-port=0"]
 
-    def __init__(self, pulse=None, extra_flags=()):
-        super().__init__()
+    def __init__(self, pulse=None, extra_flags=(), view=FULL_VIEW):
+        super().__init__(view)
         self.pulse, self.extra_flags = pulse, list(extra_flags)
         self.profile = os.path.join(self.home, "profile")
 
@@ -237,7 +247,7 @@ class Chromium(Browser):
         self.port, self.target = port, pages[0]["id"]
         self.connection = Connection(pages[0]["webSocketDebuggerUrl"])
         self.connection.call("Page.enable")  # for the scripts run before each page
-        self.connection.call("Emulation.setDeviceMetricsOverride", width=SCREEN_WIDTH, height=SCREEN_HEIGHT,
+        self.connection.call("Emulation.setDeviceMetricsOverride", width=self.view[0], height=self.view[1],
                              deviceScaleFactor=1, mobile=False)
 
     def run_before_page(self, script):
@@ -295,13 +305,14 @@ FIREFOX_PREFERENCES = {
 
 class Firefox(Browser):
     """Firefox on the given private X server (headless it has no WebGL), its sound to the PulseAudio server
-    given, through WebDriver BiDi; preferences are added to the profile's."""
+    given, through WebDriver BiDi; preferences are added to the profile's. Its view fills the X server's screen,
+    so that full screen keeps the view's size."""
 
     name = "firefox"
     listening = re.compile(rb"WebDriver BiDi listening on (ws://\S+)")
 
     def __init__(self, xserver, pulse=None, preferences=None):
-        super().__init__()
+        super().__init__(xserver.size)
         self.x, self.pulse = xserver, pulse
         self.profile = os.path.join(self.home, "profile")
         os.makedirs(self.profile)
@@ -311,7 +322,7 @@ class Firefox(Browser):
 
     def command(self):
         return ["firefox-esr", "--no-remote", "--profile", self.profile, "--remote-debugging-port", "0",
-                "--width", str(SCREEN_WIDTH), "--height", str(SCREEN_HEIGHT), "about:blank"]
+                "--width", str(self.view[0]), "--height", str(self.view[1]), "about:blank"]
 
     def environment(self):
         return dict(super().environment(), DISPLAY=self.x.display, MOZ_CRASHREPORTER_DISABLE="1")
@@ -322,7 +333,7 @@ class Firefox(Browser):
         self.connection.call("session.new", capabilities={})
         self.context = self.connection.call("browsingContext.getTree")["contexts"][0]["context"]
         self.connection.call("browsingContext.setViewport", context=self.context,
-                             viewport={"width": SCREEN_WIDTH, "height": SCREEN_HEIGHT})
+                             viewport={"width": self.view[0], "height": self.view[1]})
 
     def run_before_page(self, script):
         self.connection.call("script.addPreloadScript", functionDeclaration=f"() => {{ {script} }}")
@@ -364,12 +375,12 @@ class Firefox(Browser):
         self.connection.call("browsingContext.close", context=self.context)
 
 
-def start_browser(kind, daemons, pulse=None, chromium_flags=(), firefox_preferences=None):
-    """A case's browser of that kind, started among daemons: headless Chromium, or Firefox on an Xvfb of its own;
-    its sound goes to pulse when one is given."""
+def start_browser(kind, daemons, pulse=None, chromium_flags=(), firefox_preferences=None, view=FULL_VIEW):
+    """A case's browser of that kind, started among daemons: headless Chromium, or Firefox on an Xvfb of its own
+    the size of the view; its sound goes to pulse when one is given."""
     if kind == "chromium":
-        return daemons.start(Chromium(pulse=pulse, extra_flags=chromium_flags))
-    return daemons.start(Firefox(daemons.start(XServer()), pulse=pulse, preferences=firefox_preferences))
+        return daemons.start(Chromium(pulse=pulse, extra_flags=chromium_flags, view=view))
+    return daemons.start(Firefox(daemons.start(XServer(size=view)), pulse=pulse, preferences=firefox_preferences))
 
 
 @contextlib.contextmanager
@@ -422,7 +433,7 @@ class BrowserGame:
         self.browser, self.page_data = browser, page_data
 
     def capture(self):
-        return capture_of_png(self.browser.screenshot())
+        return capture_of_png(self.browser.screenshot(), self.browser.view)
 
     def keys(self, *names):
         for name in names:

@@ -252,8 +252,12 @@ class XServer(Daemon):
     name = "xvfb"
     grace = 10
 
+    def __init__(self, directory=None, size=(SCREEN_WIDTH, SCREEN_HEIGHT)):
+        super().__init__(directory)
+        self.size = size
+
     def command(self):
-        return ["Xvfb", "-displayfd", str(self.write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+        return ["Xvfb", "-displayfd", str(self.write_end), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
                 "-nolisten", "tcp", "-noreset"]
 
     def popen_options(self):

@@ -14,7 +14,6 @@ from quellmarch_tests.cases import check
 from quellmarch_tests.daemons import SCREEN_HEIGHT, SCREEN_WIDTH
 
 PAGE_WIDTH, PAGE_HEIGHT = 320, 200
-STRETCH = SCREEN_WIDTH // PAGE_WIDTH  # 4 on both axes at 1280 x 800
 READOUT_ROWS = 4          # text rows 1 to 4, pixel rows 0 to 31
 CROSS_ARM = 5
 WHITE, MAGENTA = 15, 5
@@ -79,10 +78,11 @@ class PageData:
 # ---------------------------------------------------------------- captures
 
 class Capture:
-    """The window's pixels as rows of red, green, blue bytes, in window coordinates."""
+    """The window's pixels as rows of red, green, blue bytes, in window coordinates, and the size of the screen
+    (or the browser's view) that the page is stretched over."""
 
-    def __init__(self, width, height, rows):
-        self.width, self.height, self.rows = width, height, rows
+    def __init__(self, width, height, rows, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
+        self.width, self.height, self.rows, self.screen = width, height, rows, screen
 
     @classmethod
     def from_xwd(cls, data):
@@ -106,13 +106,18 @@ class Capture:
 
 
 
-def expected_rows(page_data, page, width, height):
-    """The window rows that a page stretched 4 times over the screen must give."""
+def stretch_of(capture):
+    """Window pixels per page pixel on each axis: 4 on the 1280 x 800 screen, 2 in a 640 x 400 view."""
+    return capture.screen[0] // PAGE_WIDTH
+
+
+def expected_rows(page_data, page, width, height, stretch):
+    """The window rows that a page stretched the given times over the screen must give."""
     rows = []
-    for page_y in range((height + STRETCH - 1) // STRETCH):
-        line = b"".join(bytes(page_data.palette[value]) * STRETCH
+    for page_y in range((height + stretch - 1) // stretch):
+        line = b"".join(bytes(page_data.palette[value]) * stretch
                         for value in page[page_y * PAGE_WIDTH:(page_y + 1) * PAGE_WIDTH])
-        rows.extend([line[:width * 3]] * STRETCH)
+        rows.extend([line[:width * 3]] * stretch)
     return rows[:height]
 
 
@@ -120,7 +125,7 @@ def differences(page_data, capture, page):
     """Window pixels that differ from the stretched page, as (x, y, seen, expected)."""
     found = []
     for y, (seen, wanted) in enumerate(zip(capture.rows, expected_rows(page_data, page, capture.width,
-                                                                        capture.height))):
+                                                                        capture.height, stretch_of(capture)))):
         if seen == wanted:
             continue
         for x in range(capture.width):
@@ -132,14 +137,17 @@ def differences(page_data, capture, page):
 
 
 def page_of(page_data, capture):
-    """Reads the page back from a full-screen capture; None unless every 4 x 4 block is one palette colour."""
-    if capture.width < SCREEN_WIDTH - 1 or capture.height < SCREEN_HEIGHT - 1:
+    """Reads the page back from a full-screen capture; None unless every block of a page pixel is one palette
+    colour."""
+    if capture.width < capture.screen[0] - 1 or capture.height < capture.screen[1] - 1:
         return None
+    stretch = stretch_of(capture)
+    inset = stretch // 2  # a pixel inside the block, clear of a missing last column and row
     page = bytearray(PAGE_WIDTH * PAGE_HEIGHT)
     for page_y in range(PAGE_HEIGHT):
-        row = capture.rows[page_y * STRETCH + 1]
+        row = capture.rows[page_y * stretch + inset]
         for page_x in range(PAGE_WIDTH):
-            colour = tuple(row[3 * (page_x * STRETCH + 1):3 * (page_x * STRETCH + 1) + 3])
+            colour = tuple(row[3 * (page_x * stretch + inset):3 * (page_x * stretch + inset) + 3])
             index = page_data.index_of_colour.get(colour)
             if index is None:
                 return None
