@@ -52,8 +52,8 @@ set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 60
 # The longest cases start first, so that the short ones fill the other core
 # around them rather than leave one of them running alone at the end. CTest
 # learns each test's time after a run; a fresh tree, as in CI, has only these.
-# The benchmarks, which run alone, go before all: put later, they waited for
-# the longest case still running while the other core stood idle.
+# The benchmarks, which run alone, go before all: run after the cases, they
+# would wait for the longest case still running while the other core idles.
 set_tests_properties(web_bench_chromium web_bench_firefox PROPERTIES COST 1000)
 set_tests_properties(web_unit_tests_wasm PROPERTIES COST 100)
 set_tests_properties(web_prompt_to_the_end_chromium web_prompt_to_the_end_firefox PROPERTIES COST 150)

@@ -38,7 +38,7 @@ import subprocess
 import sys
 import time
 
-from quellmarch_tests.browser import BrowserGame, Chromium, Firefox, WebServer, wait_for_page_or_message
+from quellmarch_tests.browser import FULL_VIEW, BrowserGame, Chromium, Firefox, WebServer, wait_for_page_or_message
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
 from quellmarch_tests.daemons import Daemons, XServer, wait_until
 from quellmarch_tests.figures import LLVMPIPE, goal_lines, load_average, spread
@@ -220,14 +220,17 @@ class BenchFirefox(Firefox):
         return dict(super().environment(), **LLVMPIPE)
 
 
+VIEW = f"{FULL_VIEW[0]} x {FULL_VIEW[1]}"  # both browsers' view, as players see it
+
+
 def start_browser(kind, daemons):
     """The browser, with what it needs started first, and the settings its figures are taken with."""
     if kind == "chromium":
         settings = (f"{version_of('chromium')}, headless ({' '.join(Chromium.flags[:4])}): WebGL on "
-                    f"SwiftShader, Mesa unused (LP_NUM_THREADS does not apply); 1280 x 800; sound into a "
+                    f"SwiftShader, Mesa unused (LP_NUM_THREADS does not apply); {VIEW}; sound into a "
                     f"private PulseAudio")
         return daemons.start(Chromium(pulse=daemons.start(PulseServer()))), settings
-    settings = (f"{version_of('firefox-esr')} on a private Xvfb (1280 x 800): WebGL on Mesa's llvmpipe with "
+    settings = (f"{version_of('firefox-esr')} on a private Xvfb ({VIEW}): WebGL on Mesa's llvmpipe with "
                 f"{' '.join(f'{name}={value}' for name, value in LLVMPIPE.items())}; no sound server")
     return daemons.start(BenchFirefox(daemons.start(XServer()))), settings
 
