@@ -12,7 +12,7 @@
 #    pins, the superbuild and the Debian packages it builds with, and while it
 #    matches a complete build is reused as it is. QM_WEB_PREFIX=FOLDER uses a
 #    folder built some other way instead;
-# 3. builds the game with emcmake into build-web/: quellmarch.js with its
+# 3. builds the game with emcmake and Ninja into build-web/: quellmarch.js with its
 #    .wasm and worker, the unit tests for node (build-web/tests/unit_tests.js),
 #    and build-web/dist/quellmarch-VERSION-web.zip, whose root holds
 #    index.html. Serve that with tools/play-web.sh.
@@ -52,7 +52,13 @@ echo "== the game"
 # file parses GoogleTest again: compiled eight files at a time, the build takes
 # half as long. The desktop builds still compile every file alone, so each
 # keeps standing on its own includes.
-emcmake cmake -S "$top" -B "$build" -DQM_WEB_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+# Ninja keeps both cores busy across targets, where make's per-target passes
+# left one idle for about a fifth of the build. A folder configured for
+# another generator is configured again.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+emcmake cmake -G Ninja -S "$top" -B "$build" -DQM_WEB_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
 cmake --build "$build" -j2
 

@@ -44,7 +44,7 @@ windows_packages=(cmake make python3 ca-certificates g++-mingw-w64-x86-64-posix 
 # emscripten brings its clang, lld, binaryen and node; googletest and libstb-dev
 # are the sources of the unit tests' GoogleTest and of the stb_vorbis header;
 # the browser tests drive Chromium and Firefox, on a private Xvfb and PulseAudio.
-web_packages=(emscripten cmake make python3 ca-certificates googletest libstb-dev
+web_packages=(emscripten cmake make ninja-build python3 ca-certificates googletest libstb-dev
   chromium firefox-esr python3-websockets xvfb pulseaudio pulseaudio-utils sox libsox-fmt-all)
 
 groups=("${@:-play}")

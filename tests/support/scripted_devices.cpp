@@ -21,7 +21,14 @@ void ScriptedHost::sleepMs(std::uint32_t ms) {
 
 void ScriptedHost::yieldProcessor() {
     ++yields;
-    if (yieldsPerMs != 0 && yields % yieldsPerMs == 0) advance(1);
+    if (yieldsPerMs != tickPeriod_) {
+        tickPeriod_ = yieldsPerMs;
+        if (tickPeriod_ != 0) nextTickAt_ = (yields + tickPeriod_ - 1) / tickPeriod_ * tickPeriod_;
+    }
+    if (tickPeriod_ != 0 && yields == nextTickAt_) {
+        nextTickAt_ += tickPeriod_;
+        advance(1);
+    }
     if (onYield) onYield(yields);
 }
 

@@ -36,6 +36,10 @@ public:
 
 private:
     std::uint32_t nextPassAt_ = 16;
+    // The clock's next tick as a yield count, kept in step with yieldsPerMs: a
+    // 64-bit division on every poll doubled the long games' time in WebAssembly.
+    std::uint32_t tickPeriod_ = 0;
+    std::uint64_t nextTickAt_ = 0;
 };
 
 // Keeps the last page shown and counts the showings.
