@@ -16,10 +16,11 @@ frame that draws the cross moved, on the performance.now() clock.
 One server and one browser, headless Chromium (SwiftShader's WebGL, sound into a
 private PulseAudio) or Firefox on a private Xvfb (llvmpipe's WebGL with one
 rasterizer thread), take the pages in turns, floor and game, ROUNDS times, and the floor
-once more at the end: in each, the worker's frame rate over RATE_SECONDS
-(the game's in play without keys), then KEYS presses of d and a in turn,
-KEY_GAP apart. At the browser's frame rate a level lasts only some seconds,
-which both must fit in. Each
+once more at the end. On the floor page, the worker's frame rate over
+RATE_SECONDS, then KEYS presses of d and a in turn, KEY_GAP apart; in the game,
+the keys as soon as play shows, then its frame rate in play without keys. At
+the browser's frame rate the sun often ends play within seconds: a part that
+play did not last for is taken again in a fresh game. Each
 round's game is set against the two floor runs on either side of it, so that a
 burst of load from elsewhere falls on one run of one side and the medians
 leave it out. Two goals are printed, met or MISSED:
@@ -38,9 +39,10 @@ import subprocess
 import sys
 import time
 
-from quellmarch_tests.browser import FULL_VIEW, BrowserGame, Chromium, Firefox, WebServer, wait_for_page_or_message
+from quellmarch_tests.browser import (FULL_VIEW, BrowserGame, Chromium, WebServer, start_browser,
+                                      wait_for_page_or_message)
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
-from quellmarch_tests.daemons import Daemons, XServer, wait_until
+from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.figures import LLVMPIPE, goal_lines, load_average, spread
 from quellmarch_tests.page import PageData, differences, is_play, page_of, time_left, title_page
 from quellmarch_tests.sound import PulseServer
@@ -57,7 +59,7 @@ FRAME_SECONDS = 1 / 60  # the animation frame's period, over which the keys' mom
 STEP_LIMIT = 3        # seconds for the game to leave the title or the banner after a space
 STEP_PRESSES = 5
 PAGE_LOAD_LIMIT = 60
-GAME_STARTS = 4       # fresh games allowed when the sun takes the player before the keys are timed
+GAME_STARTS = 4       # fresh games allowed for each part when the sun ends play before it is measured
 CROSS_BOX = (11, 11, 21)  # width, height and white pixels of the lone cross
 
 
@@ -139,44 +141,74 @@ def units_left(game, data):
     """The countdown on the view; starts the game again when the view has left play."""
     page = page_of(data, game.capture())
     if not is_play(data, page):
-        raise StartAgain("the game left play before its keys were timed")
+        raise StartAgain("the game left play before its frames were counted")
     return time_left(data, page)
 
 
-def game_run(browser, server, data, fresh_starts):
-    """The game's figures in play; each game started again, and why, goes into fresh_starts."""
-    def one_game():
-        try:
-            return measured_game()
-        except StartAgain as reason:
-            fresh_starts.append(str(reason))
-            raise
+def game_in_play(browser, server, data):
+    """A fresh game's page and its view, once the view shows play."""
+    page = BenchPage(browser, server, "game_bench")
+    game = BrowserGame(browser, data)
+    wait_for_page_or_message(game, title_page(data))
+    press_until(game, "space", lambda: differences(data, game.capture(), title_page(data)), "the title stayed")
+    press_until(game, "space", lambda: is_play(data, page_of(data, game.capture())), "no page of play")
+    return page, game
 
-    def measured_game():
-        page = BenchPage(browser, server, "game_bench")
-        game = BrowserGame(browser, data)
-        wait_for_page_or_message(game, title_page(data))
-        press_until(game, "space", lambda: differences(data, game.capture(), title_page(data)),
-                    "the title stayed")
-        press_until(game, "space", lambda: is_play(data, page_of(data, game.capture())), "no page of play")
-        # The countdown, read on either side of the count, tells that a page counted is a frame played.
-        units_before = units_left(game, data)
-        rate, frames = page.frame_rate()
-        if frames == 0:
-            # Seen once in Firefox on a machine at load 13: a figure of a stalled page is no figure of the game.
-            raise StartAgain(f"the game counted no frame in {RATE_SECONDS} s of play")
-        units_passed = units_before - units_left(game, data)
-        if units_passed <= 0:
-            # Seen once in Firefox: the game slowed to the display's pace for the whole count. Its figure
-            # would be no figure of play; the reason stands in the figures.
-            raise StartAgain(f"the countdown stood still while {frames:.0f} pages were counted")
-        if not page.has_lone_cross():
-            raise StartAgain("the cross was not alone in its room after the game's play without keys")
-        keys = page.key_to_screen()
-        if keys is None:
-            raise StartAgain(f"more than {LOST_LIMIT} of {KEYS} keys moved no lone cross: the game left play")
-        return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2], "per unit": frames / units_passed}
-    return with_fresh_runs(one_game, GAME_STARTS)
+
+def timed_keys(page):
+    """(p50, p90, keys lost) in the game, its cross alone in its room throughout."""
+    if not page.has_lone_cross():
+        raise StartAgain("the cross was not alone in its room as the keys began")
+    keys = page.key_to_screen()
+    if keys is None:
+        raise StartAgain(f"more than {LOST_LIMIT} of {KEYS} keys moved no lone cross: the game left play")
+    return keys
+
+
+def counted_frames(page, game, data):
+    """(frames per second, pages counted per unit of the countdown) in play without keys."""
+    # The countdown, read on either side of the count, tells that a page counted is a frame played.
+    units_before = units_left(game, data)
+    rate, frames = page.frame_rate()
+    if frames == 0:
+        # Seen once in Firefox on a machine at load 13: a figure of a stalled page is no figure of the game.
+        raise StartAgain(f"the game counted no frame in {RATE_SECONDS} s of play")
+    units_passed = units_before - units_left(game, data)
+    if units_passed <= 0:
+        # Seen once in Firefox: the game slowed to the display's pace for the whole count. Its figure
+        # would be no figure of play; the reason stands in the figures.
+        raise StartAgain(f"the countdown stood still while {frames:.0f} pages were counted")
+    return rate, frames / units_passed
+
+
+def game_run(browser, server, data, fresh_starts):
+    """The game's figures in play: its keys timed as soon as play shows, then its frames counted in the same
+    game while it plays on. The sun, roaming at the browser's pace, often ends play within a few seconds, so
+    each part that play did not last for is taken again in a fresh game; each reason goes into fresh_starts."""
+    def noting(action):
+        def noted():
+            try:
+                return action()
+            except StartAgain as reason:
+                fresh_starts.append(str(reason))
+                raise
+        return noted
+
+    def keys_in_fresh_game():
+        page, game = game_in_play(browser, server, data)
+        return page, game, timed_keys(page)
+
+    def frames_in_fresh_game():
+        return counted_frames(*game_in_play(browser, server, data), data)
+
+    page, game, keys = with_fresh_runs(noting(keys_in_fresh_game), GAME_STARTS)
+    try:
+        rate, per_unit = noting(lambda: counted_frames(page, game, data))()
+    except StartAgain:
+        rate, per_unit = with_fresh_runs(noting(frames_in_fresh_game), GAME_STARTS)
+    return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2], "per unit": per_unit}
+
+
 def summary(floors, games, settings, loads, fresh_starts):
     def values(runs, key):
         return [run[key] for run in runs]
@@ -212,27 +244,22 @@ def version_of(program):
     return subprocess.run([program, "--version"], capture_output=True, text=True).stdout.strip() or program
 
 
-class BenchFirefox(Firefox):
-    """Firefox with one rasterizer thread of llvmpipe, which draws its WebGL on the Xvfb, so that
-    llvmpipe's threads do not share the two cores with the page's workers, as in the Wine benchmark."""
-
-    def environment(self):
-        return dict(super().environment(), **LLVMPIPE)
-
-
 VIEW = f"{FULL_VIEW[0]} x {FULL_VIEW[1]}"  # both browsers' view, as players see it
 
 
-def start_browser(kind, daemons):
-    """The browser, with what it needs started first, and the settings its figures are taken with."""
+def start_bench_browser(kind, daemons):
+    """The browser, with what it needs started first, and the settings its figures are taken with. Firefox
+    has one rasterizer thread of llvmpipe, which draws its WebGL on the Xvfb, so that llvmpipe's threads do
+    not share the two cores with the page's workers, as in the Wine benchmark."""
     if kind == "chromium":
         settings = (f"{version_of('chromium')}, headless ({' '.join(Chromium.flags[:4])}): WebGL on "
                     f"SwiftShader, Mesa unused (LP_NUM_THREADS does not apply); {VIEW}; sound into a "
                     f"private PulseAudio")
-        return daemons.start(Chromium(pulse=daemons.start(PulseServer()))), settings
+        return start_browser(kind, daemons, pulse=daemons.start(PulseServer()), view=FULL_VIEW), settings
     settings = (f"{version_of('firefox-esr')} on a private Xvfb ({VIEW}): WebGL on Mesa's llvmpipe with "
                 f"{' '.join(f'{name}={value}' for name, value in LLVMPIPE.items())}; no sound server")
-    return daemons.start(BenchFirefox(daemons.start(XServer()))), settings
+    return start_browser(kind, daemons, firefox_environment=LLVMPIPE, view=FULL_VIEW), settings
+
 
 def measure(args):
     check(os.path.isfile(os.path.join(args.bench, "bench.html")),
@@ -241,7 +268,7 @@ def measure(args):
     loads, floors, games, fresh_starts = [load_average()], [], [], []
     with Daemons() as daemons:
         server = daemons.start(WebServer(args.repo, args.bench))
-        browser, settings = start_browser(args.case, daemons)
+        browser, settings = start_bench_browser(args.case, daemons)
         floors.append(floor_run(browser, server))
         for _ in range(ROUNDS):
             games.append(game_run(browser, server, data, fresh_starts))

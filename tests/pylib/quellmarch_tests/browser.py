@@ -305,15 +305,15 @@ FIREFOX_PREFERENCES = {
 
 class Firefox(Browser):
     """Firefox on the given private X server (headless it has no WebGL), its sound to the PulseAudio server
-    given, through WebDriver BiDi; preferences are added to the profile's. Its view fills the X server's screen,
-    so that full screen keeps the view's size."""
+    given, through WebDriver BiDi; preferences are added to the profile's, and extra_environment to its
+    environment. Its view fills the X server's screen, so that full screen keeps the view's size."""
 
     name = "firefox"
     listening = re.compile(rb"WebDriver BiDi listening on (ws://\S+)")
 
-    def __init__(self, xserver, pulse=None, preferences=None):
+    def __init__(self, xserver, pulse=None, preferences=None, extra_environment=None):
         super().__init__(xserver.size)
-        self.x, self.pulse = xserver, pulse
+        self.x, self.pulse, self.extra_environment = xserver, pulse, extra_environment or {}
         self.profile = os.path.join(self.home, "profile")
         os.makedirs(self.profile)
         with open(os.path.join(self.profile, "user.js"), "w") as prefs:
@@ -325,7 +325,8 @@ class Firefox(Browser):
                 "--width", str(self.view[0]), "--height", str(self.view[1]), "about:blank"]
 
     def environment(self):
-        return dict(super().environment(), DISPLAY=self.x.display, MOZ_CRASHREPORTER_DISABLE="1")
+        return dict(super().environment(), DISPLAY=self.x.display, MOZ_CRASHREPORTER_DISABLE="1",
+                    **self.extra_environment)
 
     def wait_until_ready(self, deadline):
         found = self.wait_for(lambda: self.listening.search(self.output()), "never served WebDriver BiDi", deadline)
@@ -375,12 +376,14 @@ class Firefox(Browser):
         self.connection.call("browsingContext.close", context=self.context)
 
 
-def start_browser(kind, daemons, pulse=None, chromium_flags=(), firefox_preferences=None, view=FULL_VIEW):
+def start_browser(kind, daemons, pulse=None, chromium_flags=(), firefox_preferences=None, firefox_environment=None,
+                  view=FULL_VIEW):
     """A case's browser of that kind, started among daemons: headless Chromium, or Firefox on an Xvfb of its own
     the size of the view; its sound goes to pulse when one is given."""
     if kind == "chromium":
         return daemons.start(Chromium(pulse=pulse, extra_flags=chromium_flags, view=view))
-    return daemons.start(Firefox(daemons.start(XServer(size=view)), pulse=pulse, preferences=firefox_preferences))
+    return daemons.start(Firefox(daemons.start(XServer(size=view)), pulse=pulse, preferences=firefox_preferences,
+                                 extra_environment=firefox_environment))
 
 
 @contextlib.contextmanager
