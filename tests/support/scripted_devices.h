@@ -37,7 +37,8 @@ public:
 private:
     std::uint32_t nextPassAt_ = 16;
     // The clock's next tick as a yield count, kept in step with yieldsPerMs: a
-    // 64-bit division on every poll doubled the long games' time in WebAssembly.
+    // 64-bit division on every poll cost the whole-game tests a fifth to a third
+    // of their time.
     std::uint32_t tickPeriod_ = 0;
     std::uint64_t nextTickAt_ = 0;
 };

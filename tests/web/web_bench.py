@@ -156,7 +156,7 @@ def game_in_play(browser, server, data):
 
 
 def timed_keys(page):
-    """(p50, p90, keys lost) in the game, its cross alone in its room throughout."""
+    """(p50, p90, keys lost) of the game's keys, begun while its cross is alone in its room."""
     if not page.has_lone_cross():
         raise StartAgain("the cross was not alone in its room as the keys began")
     keys = page.key_to_screen()
