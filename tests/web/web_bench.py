@@ -185,27 +185,18 @@ def game_run(browser, server, data, fresh_starts):
     """The game's figures in play: its keys timed as soon as play shows, then its frames counted in the same
     game while it plays on. The sun, roaming at the browser's pace, often ends play within a few seconds, so
     each part that play did not last for is taken again in a fresh game; each reason goes into fresh_starts."""
-    def noting(action):
-        def noted():
-            try:
-                return action()
-            except StartAgain as reason:
-                fresh_starts.append(str(reason))
-                raise
-        return noted
-
     def keys_in_fresh_game():
         page, game = game_in_play(browser, server, data)
         return page, game, timed_keys(page)
 
-    def frames_in_fresh_game():
-        return counted_frames(*game_in_play(browser, server, data), data)
+    page, game, keys = with_fresh_runs(keys_in_fresh_game, GAME_STARTS, fresh_starts)
+    # The frames are counted first in the game whose keys were timed, while it still plays.
+    played = [(page, game)]
 
-    page, game, keys = with_fresh_runs(noting(keys_in_fresh_game), GAME_STARTS)
-    try:
-        rate, per_unit = noting(lambda: counted_frames(page, game, data))()
-    except StartAgain:
-        rate, per_unit = with_fresh_runs(noting(frames_in_fresh_game), GAME_STARTS)
+    def frames():
+        return counted_frames(*(played.pop() if played else game_in_play(browser, server, data)), data)
+
+    rate, per_unit = with_fresh_runs(frames, 1 + GAME_STARTS, fresh_starts)
     return {"rate": rate, "p50": keys[0], "p90": keys[1], "lost": keys[2], "per unit": per_unit}
 
 

@@ -29,8 +29,9 @@ def check(condition, message):
         raise Failure(message)
 
 
-def with_fresh_runs(action, runs=FRESH_RUNS):
-    """action()'s result, running it again while it raises StartAgain, up to runs times in all.
+def with_fresh_runs(action, runs=FRESH_RUNS, reasons=None):
+    """action()'s result, running it again while it raises StartAgain, up to runs times in all; each
+    StartAgain's text goes into the list reasons, when one is given.
 
     This is the one place a case is run again: only a run that could not show
     the case starts again, never one that failed."""
@@ -38,6 +39,8 @@ def with_fresh_runs(action, runs=FRESH_RUNS):
         try:
             return action()
         except StartAgain as reason:
+            if reasons is not None:
+                reasons.append(str(reason))
             print(f"run {run} of {runs}: {reason or 'nothing to test'}; starting again", flush=True)
     raise Failure(f"none of {runs} runs could show the case: each had to start again")
 
