@@ -29,10 +29,11 @@ class CanvasWindow final : public PageView {
 public:
     // The page's main thread, in main(): takes the canvas "#canvas" and a WebGL
     // context on it, the document's keydown events, and shows the page in every
-    // animation frame that follows a new one, stretched over the canvas's
-    // device pixels each axis by its own factor, nearest pixel; black until
-    // the first page comes. Ends the program through endOnWindowFailure
-    // (process_guard.h) when the browser gives no WebGL.
+    // animation frame that follows a new one, on a drawing buffer of the
+    // page's own size, which the page's style stretches over the view each
+    // axis by its own factor, nearest pixel; black until the first page
+    // comes. Ends the program through endOnWindowFailure (process_guard.h)
+    // when the browser gives no WebGL.
     CanvasWindow();
     CanvasWindow(const CanvasWindow&) = delete;
     CanvasWindow& operator=(const CanvasWindow&) = delete;
@@ -57,7 +58,6 @@ private:
     static void connectOnMain(CanvasWindow* window, const CanvasKeyHandlers* handlers);
 
     void createPicture();
-    bool fitCanvasToView();
     void uploadIfChanged();
     void draw();
 
@@ -68,8 +68,6 @@ private:
     const CanvasKeyHandlers* handlers_ = nullptr;
     bool fullScreenAsked_ = false;
     bool redrawWanted_ = true;
-    int width_ = 0;
-    int height_ = 0;
     unsigned program_ = 0;
     unsigned texture_ = 0;
     unsigned corners_ = 0;

@@ -10,8 +10,6 @@
 #include <emscripten/html5.h>
 #include <emscripten/threading.h>
 
-#include <cmath>
-
 #include "present/devices/process_guard.h"
 #include "present/web_keys.h"
 
@@ -64,7 +62,6 @@ CanvasWindow::CanvasWindow() {
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         endOnWindowFailure("the browser gives no WebGL context");
     createPicture();
-    fitCanvasToView();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onKeyDown);
     emscripten_request_animation_frame_loop(onAnimationFrame, this);
 }
@@ -115,24 +112,14 @@ void CanvasWindow::createPicture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageWidth, pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, converter_.texels());
-}
 
-// The drawing buffer follows the canvas's size in device pixels, so that the
-// stretch is WebGL's nearest-pixel one and the browser scales nothing after it.
-bool CanvasWindow::fitCanvasToView() {
-    double cssWidth = 0;
-    double cssHeight = 0;
-    if (emscripten_get_element_css_size(canvasSelector, &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS)
-        return false;
-    const double ratio = emscripten_get_device_pixel_ratio();
-    const int width = static_cast<int>(std::lround(cssWidth * ratio));
-    const int height = static_cast<int>(std::lround(cssHeight * ratio));
-    if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return false;
-    emscripten_set_canvas_element_size(canvasSelector, width, height);
-    glViewport(0, 0, width, height);
-    width_ = width;
-    height_ = height;
-    return true;
+    // WebGL draws the page at its own size and the browser stretches the
+    // canvas over the view (image-rendering: pixelated in the page's style):
+    // a new page costs a software renderer 64 000 fragments rather than one
+    // for every pixel of the view, a million at 1280 x 800, which would keep
+    // the frame that shows a key waiting behind them.
+    emscripten_set_canvas_element_size(canvasSelector, pageWidth, pageHeight);
+    glViewport(0, 0, pageWidth, pageHeight);
 }
 
 void CanvasWindow::uploadIfChanged() {
@@ -149,11 +136,11 @@ void CanvasWindow::draw() {
     redrawWanted_ = false;
 }
 
-// The browser shows what a frame drew until a later frame draws again, so a
-// frame with no new page and no new size draws nothing.
+// The browser shows what a frame drew until a later frame draws again, and
+// stretches it anew when the view changes size, so a frame with no new page
+// draws nothing.
 int CanvasWindow::onAnimationFrame(double, void* self) {
     auto* window = static_cast<CanvasWindow*>(self);
-    if (window->fitCanvasToView()) window->redrawWanted_ = true;
     window->uploadIfChanged();
     if (window->redrawWanted_) window->draw();
     return EM_TRUE;
