@@ -34,9 +34,9 @@ from quellmarch_tests.page import Capture, banner_page, is_play, page_of, shows_
 
 PAGE_LOAD_LIMIT = 60  # seconds from navigation to the title, on a loaded machine
 FULL_VIEW = (SCREEN_WIDTH, SCREEN_HEIGHT)  # the desktop tests' screen
-# For cases that check what the game does rather than how it fills a screen. The browsers draw each new page
-# in software, in play every animation frame: at a quarter of the pixels Firefox draws with about 0.4 of a core
-# less, Chromium with 0.15 less, which the two cores give to the games and their levels instead.
+# For cases that check what the game does rather than how it fills a screen: a screenshot of a quarter of the
+# pixels, which the cases take again and again, took 27 to 39 ms in Firefox and 99 ms in Chromium, against 157
+# to 199 ms at 1280 x 800.
 SMALL_VIEW = (640, 400)
 
 
