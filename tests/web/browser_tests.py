@@ -44,9 +44,9 @@ RECORD_KEYS = ("window.qmKeys = []; window.addEventListener('keydown', e => "
 
 def case_title(run):
     """The title, pixel for pixel at 1280 x 800, on a cross-origin isolated page."""
-    reach_title(run)
-    # An upper bound: the screenshots that look for the title come some tenths of a second apart.
-    print(f"the title showed within {run.browser.evaluate('performance.now()') / 1000:.1f} s of the navigation")
+    shown_by = reach_title(run)
+    # An upper bound: the looks for the title come some tenths of a second apart.
+    print(f"the title showed within {shown_by / 1000:.1f} s of the navigation")
     check(run.browser.evaluate("crossOriginIsolated") is True, "the page is not cross-origin isolated")
 
 

@@ -461,17 +461,21 @@ class BrowserGame:
 
 
 def wait_for_page_or_message(game, page, timeout=PAGE_LOAD_LIMIT):
-    """Waits until the view shows the page; fails at once if the page explains why the game cannot run."""
+    """Waits until the view shows the page; fails at once if the page explains why the game cannot run.
+    Returns the page's clock (performance.now(), ms from the navigation) read just before the look that found
+    the page, by which time it showed: a screenshot takes a tenth of a second or more, so a clock read after
+    the look would add that."""
     def shown():
         message = game.message()
         if message:
             raise Failure(f"the page says: {message!r}")
+        before = game.browser.evaluate("performance.now()")
         try:
             game.wait_for_page(page, timeout=0)
-            return True
+            return before
         except Failure:
-            return False
-    wait_until(shown, timeout, "the page never showed the expected picture", pause=0.2)
+            return None
+    return wait_until(shown, timeout, "the page never showed the expected picture", pause=0.2)
 
 
 # ---------------------------------------------------------------- the way into the game
@@ -492,7 +496,8 @@ class Run:
 
 
 def reach_title(run):
-    wait_for_page_or_message(run.game, title_page(run.data))
+    """The page's clock when the title had shown (wait_for_page_or_message)."""
+    return wait_for_page_or_message(run.game, title_page(run.data))
 
 
 def reach_banner(run):
