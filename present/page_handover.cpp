@@ -22,6 +22,13 @@ bool PageHandover::give(const Page& page) {
     return !wasWaiting && wakeArmed_;
 }
 
+void PageHandover::keep(const Page& page) {
+    std::lock_guard<std::mutex> guard(lock_);
+    latest_ = page;
+    // relaxed: under the lock (see above).
+    waiting_.store(true, std::memory_order_relaxed);
+}
+
 bool PageHandover::take(Page& into) {
     // relaxed: a quick look that spares the lock when nothing waits. A gift
     // that this look misses is found by armWake(), under the lock, before the

@@ -66,7 +66,10 @@ CanvasWindow::CanvasWindow() {
     emscripten_request_animation_frame_loop(onAnimationFrame, this);
 }
 
-void CanvasWindow::show(const Page& page) { handover_.give(page); }
+// The page's thread looks once an animation frame and converts only a page
+// that changed, so comparing here as well would cost the game's thread a
+// whole page's comparison in most frames of play, five times a copy's cost.
+void CanvasWindow::show(const Page& page) { handover_.keep(page); }
 
 void CanvasWindow::requestFullScreen() { fullScreenWanted_.store(true, std::memory_order_release); }
 
