@@ -27,7 +27,7 @@ find_program(QM_NODE node REQUIRED)
 enable_testing()
 include(${QM_REPO}/tests/e2e/cases.cmake)
 # Two cases at a time run two browsers at once; each takes about 15 s alone,
-# but the prompt cases play whole levels, a minute or more on a busy machine.
+# but the prompt cases play whole levels, up to six of them: 20 to 40 s alone.
 qm_e2e_cases(web_ ${CMAKE_CURRENT_LIST_DIR}/browser_tests.py LABELS web TIMEOUT 600
   ARGS --game ${QM_WEB_GAME} --repo ${QM_REPO})
 # The cues recorded from the private PulseAudio each browser plays into, through

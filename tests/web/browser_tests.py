@@ -89,15 +89,19 @@ def prompt_on(data, page):
 
 def play_or_last_prompt(run):
     """True in play; the screen and its prompt's row once a prompt other than a level's end shows; else None.
-    A level's banner is ended with a key rather than waited out."""
+    A level's pause is ended with a key rather than waited out. The first level's shows its banner; the later
+    levels' print theirs unseen, and the view goes on showing the answered level-complete screen until the
+    level's first frame. A key pressed before the pause begins is only queued, so the key is pressed again
+    at each look until play shows; the spaces queued meanwhile go to the level's first polls, which they do
+    not steer."""
     page = page_of(run.data, run.game.capture())
     if is_play(run.data, page):
         return True
-    if shows_banner(run.data, page):
+    shown = prompt_on(run.data, page)
+    if shows_banner(run.data, page) or (shown and shown[0].startswith(LEVEL_COMPLETE)):
         run.game.keys("space")
         return None
-    shown = prompt_on(run.data, page)
-    return shown if shown and not shown[0].startswith(LEVEL_COMPLETE) else None
+    return shown
 
 
 def next_prompt(run):
