@@ -1,5 +1,6 @@
 #include "tests/support/fake_layer.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "present/number_format.h"
@@ -15,6 +16,10 @@ std::string joined(const char* head, T... values) {
     return out.str();
 }
 }  // namespace
+
+std::size_t countOf(const Calls& calls, const std::string& call) {
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
 
 std::vector<std::string> FakeLayer::callsStartingWith(const std::string& prefix) const {
     std::vector<std::string> found;

@@ -10,6 +10,12 @@
 
 namespace qm::test {
 
+// Calls recorded as text, as FakeLayer and RecordingSound keep them.
+using Calls = std::vector<std::string>;
+
+// How many of the calls read exactly `call`.
+std::size_t countOf(const Calls& calls, const std::string& call);
+
 class FakeLayer : public Layer {
 public:
     // Every call in order, as text: "line -5 -5 5 5 15", "circle 100 100 50 14",

@@ -19,17 +19,21 @@ void ScriptedHost::sleepMs(std::uint32_t ms) {
     if (onSleep) onSleep(now);
 }
 
+bool MultipleCounter::reached(std::uint64_t count, std::uint32_t period) {
+    if (period != period_) {
+        period_ = period;
+        if (period_ != 0) next_ = (count + period_ - 1) / period_ * period_;
+    }
+    if (period_ == 0 || count != next_) return false;
+    next_ += period_;
+    return true;
+}
+
 void ScriptedHost::yieldProcessor() {
     ++yields;
-    if (yieldsPerMs != tickPeriod_) {
-        tickPeriod_ = yieldsPerMs;
-        if (tickPeriod_ != 0) nextTickAt_ = (yields + tickPeriod_ - 1) / tickPeriod_ * tickPeriod_;
-    }
-    if (tickPeriod_ != 0 && yields == nextTickAt_) {
-        nextTickAt_ += tickPeriod_;
-        advance(1);
-    }
-    if (onYield) onYield(yields);
+    if (clockTicks_.reached(yields, yieldsPerMs)) advance(1);
+    // Called through std::function on every poll, the hook alone cost the soak a sixth of its time under node.
+    if (onYield && yieldHooks_.reached(yields, onYieldEvery)) onYield(yields);
 }
 
 SoundHandle RecordingSound::openSound(std::string_view name) {

@@ -14,6 +14,20 @@
 
 namespace qm::test {
 
+// Tells when a running count reaches each multiple of a period, by counting
+// rather than dividing: the whole-game tests ask on every one of a billion
+// polls, where a 64-bit division cost them a fifth to a third of their time.
+class MultipleCounter {
+public:
+    // Whether count, one more than at the last call, is a multiple of period;
+    // a period of 0 is never reached. The period may change between calls.
+    bool reached(std::uint64_t count, std::uint32_t period);
+
+private:
+    std::uint32_t period_ = 0;
+    std::uint64_t next_ = 0;
+};
+
 // A clock that moves only when slept on; the background thread's passes run
 // on the sleeping thread each time 16 virtual ms have gone by.
 class ScriptedHost : public Host {
@@ -25,6 +39,7 @@ public:
     std::uint32_t yieldsPerMs = 0;                          // 0 keeps the clock still while the game polls
     Presentation* presentation = nullptr;                   // receives the background passes
     std::function<void(std::uint64_t yieldCount)> onYield;  // e.g. keys typed at a given poll
+    std::uint32_t onYieldEvery = 1;                         // onYield runs at each multiple of this count
     std::function<void(std::uint32_t now)> onSleep;         // e.g. keys typed at a given time
 
     std::uint32_t elapsedMs() override { return now; }
@@ -36,11 +51,8 @@ public:
 
 private:
     std::uint32_t nextPassAt_ = 16;
-    // The clock's next tick as a yield count, kept in step with yieldsPerMs: a
-    // 64-bit division on every poll cost the whole-game tests a fifth to a third
-    // of their time.
-    std::uint32_t tickPeriod_ = 0;
-    std::uint64_t nextTickAt_ = 0;
+    MultipleCounter clockTicks_;
+    MultipleCounter yieldHooks_;
 };
 
 // Keeps the last page shown and counts the showings.

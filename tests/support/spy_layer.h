@@ -1,18 +1,22 @@
 #pragma once
-// A Layer that passes every call on to another and lets a test watch the game
-// at the start of each frame and at each printed text.
+// A Layer that passes every call on to the presentation layer and lets a test
+// watch the game at the start of each frame and at each printed text. It holds
+// the final class rather than any Layer, so that its calls on are direct: a
+// whole-game test makes a billion polls, and under node each call through the
+// function table costs several nanoseconds.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game/layer.h"
+#include "present/presentation.h"
 
 namespace qm::test {
 
 class SpyLayer : public Layer {
 public:
-    explicit SpyLayer(Layer& inner) : inner_(inner) {}
+    explicit SpyLayer(Presentation& inner) : inner_(inner) {}
 
     std::uint64_t frames = 0;            // presentFrame calls so far
     std::vector<std::string> printed;    // every printText, "\n" marking an ended line
@@ -50,7 +54,6 @@ public:
     [[noreturn]] void endProgram() override {
         events.push_back("endProgram");
         inner_.endProgram();
-        throw ProgramEnd{};  // not reached; the compiler cannot see through the virtual call
     }
     int reseededDraw(int n) override { return inner_.reseededDraw(n); }
     void drawLine(float x1, float y1, float x2, float y2, int colour) override {
@@ -64,7 +67,7 @@ public:
     void stopSound(SoundHandle sound) override { inner_.stopSound(sound); }
 
 private:
-    Layer& inner_;
+    Presentation& inner_;
 };
 
 }  // namespace qm::test

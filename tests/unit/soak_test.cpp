@@ -86,11 +86,8 @@ TEST(Soak, SixLevelsWithRandomKeysKeepEveryInvariant) {
 
     std::mt19937 random(20261215);
     const std::string keys = "wxadqezcWXADQEZC1,\"\t\b ";
-    // A key every 97th poll, counted rather than divided for: see ScriptedHost.
-    std::uint64_t nextKeyAt = 97;
-    host.onYield = [&](std::uint64_t yields) {
-        if (yields != nextKeyAt) return;
-        nextKeyAt += 97;
+    host.onYieldEvery = 97;
+    host.onYield = [&](std::uint64_t) {
         const auto pick = static_cast<std::size_t>(random() % (keys.size() + 2));
         KeyEntry entry{0, 0};
         if (pick < keys.size()) {

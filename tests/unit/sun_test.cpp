@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-using Calls = std::vector<std::string>;
+using test::Calls;
 
 // The sun at (100, 100) in room (4, 4), the player in the same room.
 GameState sunAndPlayerTogether(std::int32_t playerX, std::int32_t playerY) {

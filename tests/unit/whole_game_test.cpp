@@ -20,11 +20,8 @@
 namespace qm {
 namespace {
 
-using Calls = std::vector<std::string>;
-
-std::size_t countOf(const Calls& calls, const std::string& call) {
-    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
-}
+using test::Calls;
+using test::countOf;
 
 // The sun sound's calls among all the sound calls, from the given one on.
 Calls sunCalls(const Calls& calls, std::size_t from = 0) {
@@ -194,8 +191,9 @@ struct WholeGame : ::testing::Test {
             if (waitingIn("waitForKey")) rig.type("k");
             if (waitingIn("readLine")) onPrompt();
         };
-        rig.host.onYield = [this](std::uint64_t yields) {
-            if (steering && yields % 2 == 0) rig.type(seeker.nextKey());
+        rig.host.onYieldEvery = 2;
+        rig.host.onYield = [this](std::uint64_t) {
+            if (steering) rig.type(seeker.nextKey());
         };
     }
 

@@ -9,7 +9,8 @@
 namespace qm {
 namespace {
 
-using Calls = std::vector<std::string>;
+using test::Calls;
+using test::countOf;
 
 const Room mouthA{3, 4};
 const Room mouthB{12, 9};
@@ -28,12 +29,6 @@ GameState levelWithPlayerAt(Room room, std::int32_t x, std::int32_t y) {
     s.wormholeRoomB = mouthB;
     s.wormholeX = s.wormholeY = 100;
     return s;
-}
-
-std::size_t countOf(const Calls& calls, const std::string& call) {
-    std::size_t n = 0;
-    for (const auto& c : calls) n += c == call ? 1 : 0;
-    return n;
 }
 
 TEST(Scanner, TouchSquareIncludesItsBounds) {
