@@ -32,7 +32,7 @@ bool MultipleCounter::reached(std::uint64_t count, std::uint32_t period) {
 void ScriptedHost::yieldProcessor() {
     ++yields;
     if (clockTicks_.reached(yields, yieldsPerMs)) advance(1);
-    // Called through std::function on every poll, the hook alone cost the soak a sixth of its time under node.
+    // Called through std::function on every poll, the hook cost the soak a quarter of its time under node.
     if (onYield && yieldHooks_.reached(yields, onYieldEvery)) onYield(yields);
 }
 
