@@ -31,6 +31,7 @@
 
 #include "present/devices/glut_window.h"
 #include "present/devices/process_guard.h"
+#include "tests/support/pages.h"
 #include "tests/support/private_x_server.h"
 
 namespace {
@@ -78,11 +79,7 @@ struct Queues {
     }
 };
 
-qm::Page filled(std::uint8_t colour) {
-    qm::Page page;
-    page.pixels.fill(colour);
-    return page;
-}
+using qm::test::filled;
 
 unsigned long rgbOf(std::uint8_t colour) {
     const qm::Rgb rgb = qm::defaultPalette[colour];

@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "present/page_handover.h"
+#include "tests/support/pages.h"
 
 namespace qm {
 namespace {
 
-Page filled(std::uint8_t value) {
-    Page page;
-    page.pixels.fill(value);
-    return page;
-}
+using test::filled;
 
 // One step of a script: give the page filled with `value`, or take (value unused).
 struct Step {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "present/window_sleep.h"
+#include "tests/support/pages.h"
 
 namespace qm {
 namespace {
@@ -19,11 +20,7 @@ using Clock = WindowSleep::Clock;
 
 Clock::time_point at(int ms) { return Clock::time_point{} + milliseconds(ms); }
 
-Page filled(std::uint8_t value) {
-    Page page;
-    page.pixels.fill(value);
-    return page;
-}
+using test::filled;
 
 // One step of a script at `ms` on the clock.
 struct Step {
