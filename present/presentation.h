@@ -12,6 +12,7 @@
 #include "present/page.h"
 #include "present/random.h"
 #include "present/text_grid.h"
+#include "present/written_rows.h"
 
 namespace qm {
 
@@ -94,6 +95,7 @@ private:
     };
 
     void throwIfEnding() const;
+    void clearWrittenRows();
     void showAndWaitForOff();
     void showPageNow();
 
@@ -108,6 +110,7 @@ private:
 
     Page page_;
     TextGrid text_{page_};
+    WrittenRows written_;  // what clearScreen must zero: every write to page_ marks its rows here
     std::mutex pageLock_;  // held by the background showing and by the game's drawing while it runs
 
     KeyRing keys_;

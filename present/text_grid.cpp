@@ -8,7 +8,6 @@ namespace qm {
 
 namespace {
 
-constexpr int cellSize = 8;
 constexpr std::uint8_t inkColour = 15;
 constexpr std::uint8_t paperColour = 0;
 
@@ -26,7 +25,7 @@ constexpr std::array<std::array<std::uint8_t, cellSize>, 256> rowPixels = [] {
 
 void TextGrid::clearScreen() {
     page_.pixels.fill(paperColour);
-    cursor_ = TextCursor{};
+    homeCursor();
 }
 
 void TextGrid::setTextCursor(int row, int column) {

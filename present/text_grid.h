@@ -11,6 +11,8 @@ namespace qm {
 inline constexpr int textColumns = 40;
 inline constexpr int textRows = 25;
 inline constexpr int scrollRows = 24;
+// A cell's width and height in pixels.
+inline constexpr int cellSize = 8;
 
 // The cell that receives the next character, row and column counted from 1.
 struct TextCursor {
@@ -27,6 +29,8 @@ public:
 
     // Every pixel to colour 0 and the cursor to (1, 1).
     void clearScreen();
+    // The cursor to (1, 1), the held row end as it was; the page is left as it is.
+    void homeCursor() { cursor_ = TextCursor{}; }
     // Moves the cursor (clamped to the grid) and clears the held row end.
     void setTextCursor(int row, int column);
     // Draws each byte's glyph, white on black, with the fit check, held row end and scrolling.
