@@ -21,7 +21,7 @@ namespace {
 using test::filled;
 
 // One step of a script: give the page filled with `value`, or take (value unused).
-struct Step {
+struct HandoverStep {
     enum class Op { Give, Take } op;
     std::uint8_t value;
     bool result;             // what give or take returns
@@ -29,8 +29,8 @@ struct Step {
 };
 
 TEST(PageHandover, GivesWakeOnlyForANewPageAndTakesReturnTheLatest) {
-    using Op = Step::Op;
-    const Step script[] = {
+    using Op = HandoverStep::Op;
+    const HandoverStep script[] = {
         {Op::Take, 0, false},                         // nothing given yet
         {Op::Give, 0, false},                         // the all-zero page is what the window shows already
         {Op::Take, 0, false},   {Op::Give, 7, true},  // a new page: wake the taker
@@ -47,7 +47,7 @@ TEST(PageHandover, GivesWakeOnlyForANewPageAndTakesReturnTheLatest) {
     PageHandover handover;
     Page into = filled(200);
     int line = 0;
-    for (const Step& step : script) {
+    for (const HandoverStep& step : script) {
         ++line;
         if (step.op == Op::Give) {
             EXPECT_EQ(handover.give(filled(step.value)), step.result) << "step " << line;

@@ -13,7 +13,7 @@ namespace {
 
 enum Modifier : unsigned { none = 0, ctrl = 1, alt = 2, meta = 4 };
 
-struct Case {
+struct KeyCase {
     std::string_view key;
     std::string_view code;
     unsigned modifiers;
@@ -23,13 +23,13 @@ struct Case {
     bool keepFromBrowser;
 };
 
-WebKeyMeaning meaningOf(const Case& c) {
+WebKeyMeaning meaningOf(const KeyCase& c) {
     return webKeyMeaning(
         WebKeyEvent{c.key, c.code, (c.modifiers & ctrl) != 0, (c.modifiers & alt) != 0, (c.modifiers & meta) != 0});
 }
 
-void expectCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void expectCases(const std::vector<KeyCase>& cases) {
+    for (const KeyCase& c : cases) {
         const WebKeyMeaning meaning = meaningOf(c);
         const std::string what = "key \"" + std::string(c.key) + "\", code " + std::string(c.code) + ", modifiers " +
                                  std::to_string(c.modifiers);

@@ -23,7 +23,7 @@ Clock::time_point at(int ms) { return Clock::time_point{} + milliseconds(ms); }
 using test::filled;
 
 // One step of a script at `ms` on the clock.
-struct Step {
+struct SleepStep {
     enum class Op {
         Redrawn,  // the window redraws
         Give,     // another thread gives the page filled with `value`; `expected`: whether it wakes the window
@@ -36,38 +36,38 @@ struct Step {
     int limitMs = -1;
 };
 
-Step redrawn(int ms) { return {Step::Op::Redrawn, ms}; }
-Step give(std::uint8_t value, bool wakes) { return {Step::Op::Give, 0, value, wakes}; }
-Step take(int ms, bool taken, std::uint8_t value = 0) { return {Step::Op::Take, ms, value, taken}; }
-Step sleepFor(int ms, int limitMs) { return {Step::Op::Sleep, ms, 0, false, limitMs}; }
+SleepStep redrawn(int ms) { return {SleepStep::Op::Redrawn, ms}; }
+SleepStep give(std::uint8_t value, bool wakes) { return {SleepStep::Op::Give, 0, value, wakes}; }
+SleepStep take(int ms, bool taken, std::uint8_t value = 0) { return {SleepStep::Op::Take, ms, value, taken}; }
+SleepStep sleepFor(int ms, int limitMs) { return {SleepStep::Op::Sleep, ms, 0, false, limitMs}; }
 constexpr int noLimit = -1;
 
-struct Case {
+struct SleepCase {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<SleepStep> steps;
 };
 
 // The pace of the window: one redraw per 10 ms gap, two at once after stillness.
 constexpr milliseconds gap{10};
 constexpr int burst = 2;
 
-void play(const Case& c) {
+void play(const SleepCase& c) {
     RedrawPace pace(gap, burst);
     PageHandover handover;
     WindowSleep sleep(pace, handover);
     int index = 0;
-    for (const Step& step : c.steps) {
+    for (const SleepStep& step : c.steps) {
         const std::string where = std::string(c.name) + ", step " + std::to_string(index++);
         switch (step.op) {
-        case Step::Op::Redrawn: pace.redrawn(at(step.ms)); break;
-        case Step::Op::Give: EXPECT_EQ(handover.give(filled(step.value)), step.expected) << where; break;
-        case Step::Op::Take: {
+        case SleepStep::Op::Redrawn: pace.redrawn(at(step.ms)); break;
+        case SleepStep::Op::Give: EXPECT_EQ(handover.give(filled(step.value)), step.expected) << where; break;
+        case SleepStep::Op::Take: {
             Page page = filled(255);
             EXPECT_EQ(sleep.takePageIfDue(at(step.ms), page), step.expected) << where;
             EXPECT_EQ(page.pixels[0], step.expected ? step.value : 255) << where;
             break;
         }
-        case Step::Op::Sleep: {
+        case SleepStep::Op::Sleep: {
             const std::optional<Clock::duration> limit = sleep.limit(at(step.ms));
             const std::optional<Clock::duration> wanted =
                 step.limitMs < 0 ? std::nullopt : std::optional<Clock::duration>(milliseconds(step.limitMs));
@@ -79,7 +79,7 @@ void play(const Case& c) {
 }
 
 TEST(WindowSleep, FollowsThePaceAndTheHandOver) {
-    const Case cases[] = {
+    const SleepCase cases[] = {
         {"a redraw allowed and nothing waiting: no limit, and the next page wakes the window",
          {sleepFor(0, noLimit), give(1, true), take(0, true, 1)}},
         {"a redraw allowed and a page waiting already: no sleep at all",
@@ -100,7 +100,7 @@ TEST(WindowSleep, FollowsThePaceAndTheHandOver) {
         {"long after the last redraws: no limit, and a new page wakes the window",
          {redrawn(100), redrawn(100), sleepFor(500, noLimit), give(1, true)}},
     };
-    for (const Case& c : cases) play(c);
+    for (const SleepCase& c : cases) play(c);
 }
 
 }  // namespace

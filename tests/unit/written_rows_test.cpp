@@ -33,7 +33,7 @@ std::vector<int> rowsFrom(int first, int last) {
     return rows;
 }
 
-int litPixels(const Page& page) {
+int litPixelCount(const Page& page) {
     return static_cast<int>(std::count_if(page.pixels.begin(), page.pixels.end(), [](auto p) { return p != 0; }));
 }
 
@@ -77,7 +77,7 @@ TEST(WrittenRows, ClearZeroesTheMarkedRowsOnlyAndForgetsThem) {
     ASSERT_EQ(markedRows(rows), rowsFrom(0, 199)) << "a page never cleared may hold ink anywhere";
     Page page = filled(9);
     rows.clear(page);
-    EXPECT_EQ(litPixels(page), 0);
+    EXPECT_EQ(litPixelCount(page), 0);
     EXPECT_TRUE(markedRows(rows).empty());
 
     page = filled(9);
@@ -140,9 +140,9 @@ TEST_F(ClearAfterDrawing, NoPixelOfAnyShapeOutlivesTheClear) {
     };
     for (const DrawStep& step : steps) {
         step.draw(layer);
-        ASSERT_GT(litPixels(layer.page()), 0) << step.what << " drew nothing";
+        ASSERT_GT(litPixelCount(layer.page()), 0) << step.what << " drew nothing";
         layer.clearScreen();
-        EXPECT_EQ(litPixels(layer.page()), 0) << step.what;
+        EXPECT_EQ(litPixelCount(layer.page()), 0) << step.what;
         EXPECT_EQ(layer.textCursor(), (TextCursor{1, 1})) << step.what;
     }
 }
@@ -171,7 +171,7 @@ TEST_F(ClearAfterDrawing, ManyShapesAnywhereLeaveNoPixelLit) {
             }
         }
         layer.clearScreen();
-        ASSERT_EQ(litPixels(layer.page()), 0) << "round " << round;
+        ASSERT_EQ(litPixelCount(layer.page()), 0) << "round " << round;
     }
 }
 
@@ -182,9 +182,9 @@ TEST_F(ClearAfterDrawing, TheLineTypedAtAPromptIsClearedToo) {
     layer.printText("? ", false);
     rig.type("abcdefghijkl\r");
     layer.readLine();
-    ASSERT_GT(litPixels(layer.page()), 0);
+    ASSERT_GT(litPixelCount(layer.page()), 0);
     layer.clearScreen();
-    EXPECT_EQ(litPixels(layer.page()), 0);
+    EXPECT_EQ(litPixelCount(layer.page()), 0);
 }
 
 }  // namespace
