@@ -33,10 +33,16 @@ void WrittenRows::markSpan(double a, double b) {
         markAll();
         return;
     }
-    // Clamped before the conversion, so that a span far off the page cannot overflow an int.
-    const double top = std::clamp(std::floor(std::min(a, b)) - 1, -1.0, double{pageHeight});
-    const double bottom = std::clamp(std::ceil(std::max(a, b)) + 1, -1.0, double{pageHeight});
-    markRows(static_cast<int>(top), static_cast<int>(bottom));
+    // Clamped before the conversion, so that a span far off the page cannot
+    // overflow an int. The conversion truncates towards zero, a row off the
+    // floor or the ceiling at most, so two rows to spare cover the one asked
+    // for: a star field plots 511 pixels in a frame, and floor and ceil are
+    // calls on the desktop's processors.
+    constexpr double above = -3;
+    constexpr double below = pageHeight + 2;
+    const int top = static_cast<int>(std::clamp(std::min(a, b), above, below)) - 2;
+    const int bottom = static_cast<int>(std::clamp(std::max(a, b), above, below)) + 2;
+    markRows(top, bottom);
 }
 
 bool WrittenRows::marked(int row) const {

@@ -20,8 +20,8 @@ public:
     // Rows first to last, in either order, both included; rows off the page are left out.
     void markRows(int first, int last);
     // The rows of every pixel that lies within a span of y from a to b, in
-    // either order, with one row to spare on each side for the rounding of the
-    // shape drawn there; a span that is not finite marks every row.
+    // either order, with at least one row to spare on each side for the
+    // rounding of the shape drawn there; a span that is not finite marks every row.
     void markSpan(double a, double b);
     // Every row.
     void markAll() { markRows(0, pageHeight - 1); }
