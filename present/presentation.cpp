@@ -146,7 +146,8 @@ void Presentation::drawLine(float x1, float y1, float x2, float y2, int colour) 
 
 void Presentation::drawCircle(double cx, double cy, double r, int colour) {
     PageGuard guard(*this);
-    // Each point lies within half a row of the vertical radius from the rounded centre.
+    // Each point lies within a row of the vertical radius from the centre:
+    // half a row for the rounded centre, half for the rounded point.
     const double reach = std::fabs(r * modeAspect) + 1;
     written_.markSpan(cy - reach, cy + reach);
     qm::drawCircle(page_, cx, cy, r, colour);
