@@ -16,15 +16,9 @@ void Presentation::throwIfEnding() const {
     if (ending()) throw ProgramEnd{};
 }
 
-void Presentation::clearWrittenRows() {
-    written_.clear(page_);
-    text_.homeCursor();
-}
-
 void Presentation::openScreen() {
     PageGuard guard(*this);
-    written_.markAll();
-    clearWrittenRows();
+    written_.clear(page_);
     text_.setTextCursor(1, 1);
 }
 
@@ -51,7 +45,8 @@ void Presentation::presentFrame() {
 
 void Presentation::clearScreen() {
     PageGuard guard(*this);
-    clearWrittenRows();
+    written_.clear(page_);
+    text_.homeCursor();
 }
 
 void Presentation::setTextCursor(int row, int column) {

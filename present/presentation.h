@@ -95,7 +95,6 @@ private:
     };
 
     void throwIfEnding() const;
-    void clearWrittenRows();
     void showAndWaitForOff();
     void showPageNow();
 

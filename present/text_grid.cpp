@@ -23,11 +23,6 @@ constexpr std::array<std::array<std::uint8_t, cellSize>, 256> rowPixels = [] {
 
 }  // namespace
 
-void TextGrid::clearScreen() {
-    page_.pixels.fill(paperColour);
-    homeCursor();
-}
-
 void TextGrid::setTextCursor(int row, int column) {
     cursor_.row = std::clamp(row, 1, textRows);
     cursor_.column = std::clamp(column, 1, textColumns);

@@ -27,8 +27,6 @@ public:
     // The cursor at (1, 1) and no row end held; the page is left as it is.
     explicit TextGrid(Page& page) : page_(page) {}
 
-    // Every pixel to colour 0 and the cursor to (1, 1).
-    void clearScreen();
     // The cursor to (1, 1), the held row end as it was; the page is left as it is.
     void homeCursor() { cursor_ = TextCursor{}; }
     // Moves the cursor (clamped to the grid) and clears the held row end.

@@ -218,12 +218,14 @@ TEST_F(TextGridTest, BlankCellInvertsToASolidWhiteBlock) {
     }
 }
 
-TEST_F(TextGridTest, ClearScreenBlanksThePageAndHomesTheCursor) {
-    grid.setTextCursor(9, 9);
-    grid.printText("text", false);
-    grid.clearScreen();
+TEST_F(TextGridTest, HomeCursorKeepsThePageAndTheHeldRowEnd) {
+    grid.setTextCursor(9, 1);
+    grid.printText(std::string(40, 'M'), false);
+    const Page before = *page;
+    grid.homeCursor();
     EXPECT_EQ(grid.cursor(), at(1, 1));
-    for (std::uint8_t pixel : page->pixels) ASSERT_EQ(pixel, 0);
+    EXPECT_TRUE(grid.rowEndHeld());
+    EXPECT_TRUE(samePixels(*page, before));
 }
 
 TEST_F(TextGridTest, CursorOutsideTheGridIsClamped) {
