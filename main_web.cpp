@@ -14,10 +14,16 @@
 #include "present/devices/process_guard.h"
 #include "present/devices/web_game.h"
 
+// The browser tests build a copy of the game that differs only in this cost,
+// so that their cases that play level after level take seconds a level.
+#ifndef QM_POLL_COST_NS
+#define QM_POLL_COST_NS qm::desktopPollCostNs
+#endif
+
 int main() {
     qm::guardProcess();
     // The window lives as long as the page: the browser calls it after main has returned.
     static qm::CanvasWindow window;
-    std::thread([] { emscripten_force_exit(qm::playWebGame(window, window)); }).detach();
+    std::thread([] { emscripten_force_exit(qm::playWebGame(window, window, QM_POLL_COST_NS)); }).detach();
     emscripten_exit_with_live_runtime();
 }

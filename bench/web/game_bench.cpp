@@ -37,6 +37,6 @@ int main() {
     qm::guardProcess();
     static qm::CanvasWindow window;
     static CountingView view(window);
-    std::thread([] { emscripten_force_exit(qm::playWebGame(window, view)); }).detach();
+    std::thread([] { emscripten_force_exit(qm::playWebGame(window, view, qm::desktopPollCostNs)); }).detach();
     emscripten_exit_with_live_runtime();
 }
