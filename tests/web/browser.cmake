@@ -28,8 +28,14 @@ enable_testing()
 include(${QM_REPO}/tests/e2e/cases.cmake)
 # Two cases at a time run two browsers at once; each takes about 15 s alone,
 # but the prompt cases play whole levels, up to six of them: 20 to 40 s alone.
+# QM_WEB_QUICK_GAME is the game as shipped but for its pace (tests/web/CMakeLists.txt),
+# for the cases that play level after level.
+set(QM_WEB_QUICK_GAME ${QM_WEB_BUILD}/tests/quick-game CACHE PATH "The browser game's folder with its quick copy")
+if(NOT EXISTS "${QM_WEB_QUICK_GAME}/index.html")
+  message(FATAL_ERROR "No quick game in '${QM_WEB_QUICK_GAME}': run tools/build-web.sh, or set QM_WEB_QUICK_GAME")
+endif()
 qm_e2e_cases(web_ ${CMAKE_CURRENT_LIST_DIR}/browser_tests.py LABELS web TIMEOUT 600
-  ARGS --game ${QM_WEB_GAME} --repo ${QM_REPO})
+  ARGS --game ${QM_WEB_GAME} --quick-game ${QM_WEB_QUICK_GAME} --repo ${QM_REPO})
 # The cues recorded from the private PulseAudio each browser plays into, through
 # wave_capture built for the browser (tools/build-web.sh builds it beside the unit tests).
 set(QM_WEB_CAPTURE ${QM_WEB_BUILD}/tests/wave_capture.js)
@@ -42,8 +48,10 @@ qm_e2e_cases(web_sound_ ${CMAKE_CURRENT_LIST_DIR}/browser_sound_tests.py LABELS 
 # The benchmark pages (build-web/bench): figures beside their floors, printed
 # and written to web-bench-figures-BROWSER.txt here. Alone, so that no other
 # browser shares the two cores with it; it fails only when a figure cannot be taken.
+# The Linux game of the normal build (build/) is measured in the same run, beside the browser's.
 qm_e2e_cases(web_bench_ ${CMAKE_CURRENT_LIST_DIR}/web_bench.py LABELS web bench TIMEOUT 900
-  ARGS --bench ${QM_WEB_BUILD}/bench --repo ${QM_REPO} --figures-folder ${CMAKE_BINARY_DIR}
+  ARGS --bench ${QM_WEB_BUILD}/bench --linux-build ${QM_REPO}/build --repo ${QM_REPO}
+  --figures-folder ${CMAKE_BINARY_DIR}
   PROPERTIES RUN_SERIAL TRUE)
 
 add_test(NAME web_unit_tests_wasm COMMAND ${QM_NODE} ${QM_WEB_BUILD}/tests/unit_tests.js)

@@ -251,4 +251,4 @@ def run(args):
 
 
 if __name__ == "__main__":
-    sys.exit(main(CASES, run, required_options("--game", "--repo")))
+    sys.exit(main(CASES, run, required_options("--game", "--quick-game", "--repo")))

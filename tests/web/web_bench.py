@@ -285,7 +285,7 @@ def bench(args):
 
 
 def options(parser):
-    required_options("--bench", "--repo")(parser)
+    required_options("--bench", "--linux-build", "--repo")(parser)
     parser.add_argument("--figures-folder")
 
 
