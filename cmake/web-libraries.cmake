@@ -13,15 +13,6 @@ endif()
 # its thread by an exception (ProgramEnd), which emscripten leaves out unless asked.
 add_compile_options(-pthread -fexceptions)
 add_link_options(-pthread -fexceptions)
-# Optimised as one program at link time, where the game's program is seen to
-# hold one kind of host and one of presentation layer: the game's calls
-# through those interfaces become direct calls, most of them inlined, and
-# calls that cannot throw are known not to. A frame's thousand polls then cost
-# hardly more than their yields (docs/performance.md). The visibility makes
-# every class of ours one that no code outside the link may derive from, which
-# the devirtualisation needs.
-add_compile_options(-flto -fwhole-program-vtables -fvisibility=hidden)
-add_link_options(-flto)
 
 find_library(QM_WEB_SPEEXDSP speexdsp REQUIRED NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH PATHS ${QM_WEB_PREFIX}/lib)
 add_library(qm_speexdsp STATIC IMPORTED)

@@ -20,12 +20,9 @@ struct Page {
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * pageWidth + x)]; }
     // True when x, y lies on the page.
     static constexpr bool contains(int x, int y) { return x >= 0 && x < pageWidth && y >= 0 && y < pageHeight; }
+    // The same pixels.
+    bool operator==(const Page&) const = default;
 };
-
-// True when both pages hold the same pixels. Costs a few microseconds where
-// WebAssembly compares arrays byte by byte in about 90, longer than the rest of
-// a frame; the game asks once a frame.
-bool samePixels(const Page& a, const Page& b);
 
 // A palette entry, 8 bits per component.
 struct Rgb {

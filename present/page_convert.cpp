@@ -30,7 +30,7 @@ ChangedPageConverter::ChangedPageConverter(const std::array<Rgb, 256>& palette) 
 }
 
 const std::uint32_t* ChangedPageConverter::convertIfChanged(const Page& page) {
-    if (samePixels(page, converted_)) return nullptr;
+    if (page == converted_) return nullptr;
     converted_ = page;
     convertPage(converted_, palette_, texels_.data());
     ++conversions_;

@@ -15,18 +15,11 @@ bool PageHandover::give(const Page& page) {
     std::lock_guard<std::mutex> guard(lock_);
     // In play most frames repeat the page before: comparing spares the copy
     // and the window a wake-up for nothing.
-    if (samePixels(page, latest_)) return false;
+    if (page == latest_) return false;
     latest_ = page;
     // relaxed: under the lock (see above).
     const bool wasWaiting = waiting_.exchange(true, std::memory_order_relaxed);
     return !wasWaiting && wakeArmed_;
-}
-
-void PageHandover::keep(const Page& page) {
-    std::lock_guard<std::mutex> guard(lock_);
-    latest_ = page;
-    // relaxed: under the lock (see above).
-    waiting_.store(true, std::memory_order_relaxed);
 }
 
 bool PageHandover::take(Page& into) {

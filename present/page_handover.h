@@ -21,11 +21,6 @@ public:
     // and the taker has armed its wake.
     bool give(const Page& page);
 
-    // Any thread, for a taker that looks by itself at its own pace and
-    // compares what it takes: keeps a copy of the page, new or not, and marks
-    // it waiting. Wakes nobody.
-    void keep(const Page& page);
-
     // The taking thread: false when no new page waits; else copies the latest
     // page into `into` and lowers the waiting flag.
     bool take(Page& into);

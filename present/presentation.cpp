@@ -1,6 +1,5 @@
 #include "present/presentation.h"
 
-#include <cmath>
 #include <optional>
 
 #include "present/draw.h"
@@ -18,7 +17,7 @@ void Presentation::throwIfEnding() const {
 
 void Presentation::openScreen() {
     PageGuard guard(*this);
-    written_.clear(page_);
+    page_ = Page{};
     text_.setTextCursor(1, 1);
 }
 
@@ -45,7 +44,7 @@ void Presentation::presentFrame() {
 
 void Presentation::clearScreen() {
     PageGuard guard(*this);
-    written_.clear(page_);
+    page_ = Page{};
     text_.homeCursor();
 }
 
@@ -56,16 +55,7 @@ void Presentation::setTextCursor(int row, int column) {
 
 void Presentation::printText(std::string_view text, bool endLine) {
     PageGuard guard(*this);
-    const int rowBefore = text_.cursor().row;
     text_.printText(text, endLine);
-    const int rowAfter = text_.cursor().row;
-    // Without a scroll the cursor only moves down, over the rows it printed
-    // on; a scroll moves every row of its region and leaves the cursor on its last.
-    if (rowAfter == scrollRows) {
-        written_.markAll();
-    } else {
-        written_.markRows((rowBefore - 1) * cellSize, rowAfter * cellSize - 1);
-    }
 }
 
 std::string Presentation::formatNumber(float value) { return qm::formatNumber(value); }
@@ -112,8 +102,6 @@ std::string Presentation::readLine() {
     // the page's lock for every change, as PageGuard would.
     LineEditor editor({page_, text_, keptPage_, pageLock_, [this] { return pollKey(); },
                        [this](std::uint32_t ms) { host_.sleepMs(ms); }});
-    // The editor echoes, scrolls and puts back the page as the keys come.
-    written_.markAll();
     std::string line = editor.run();
     if (remembered == AutoDisplay::Off) showAndWaitForOff();
     return line;
@@ -135,22 +123,16 @@ int Presentation::reseededDraw(int n) {
 
 void Presentation::drawLine(float x1, float y1, float x2, float y2, int colour) {
     PageGuard guard(*this);
-    written_.markSpan(y1, y2);
     qm::drawLine(page_, x1, y1, x2, y2, colour);
 }
 
 void Presentation::drawCircle(double cx, double cy, double r, int colour) {
     PageGuard guard(*this);
-    // Each point lies within a row of the vertical radius from the centre:
-    // half a row for the rounded centre, half for the rounded point.
-    const double reach = std::fabs(r * modeAspect) + 1;
-    written_.markSpan(cy - reach, cy + reach);
     qm::drawCircle(page_, cx, cy, r, colour);
 }
 
 void Presentation::plotPixel(float x, float y, int colour) {
     PageGuard guard(*this);
-    written_.markSpan(y, y);
     qm::plotPixel(page_, x, y, colour);
 }
 

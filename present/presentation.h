@@ -12,7 +12,6 @@
 #include "present/page.h"
 #include "present/random.h"
 #include "present/text_grid.h"
-#include "present/written_rows.h"
 
 namespace qm {
 
@@ -109,7 +108,6 @@ private:
 
     Page page_;
     TextGrid text_{page_};
-    WrittenRows written_;  // what clearScreen must zero: every write to page_ marks its rows here
     std::mutex pageLock_;  // held by the background showing and by the game's drawing while it runs
 
     KeyRing keys_;

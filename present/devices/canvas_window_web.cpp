@@ -66,10 +66,8 @@ CanvasWindow::CanvasWindow() {
     emscripten_request_animation_frame_loop(onAnimationFrame, this);
 }
 
-// The page's thread looks once an animation frame and converts only a page
-// that changed, so comparing here as well would cost the game's thread a
-// whole page's comparison in most frames of play, five times a copy's cost.
-void CanvasWindow::show(const Page& page) { handover_.keep(page); }
+// The page's thread looks once an animation frame: it needs no wake.
+void CanvasWindow::show(const Page& page) { handover_.give(page); }
 
 void CanvasWindow::requestFullScreen() { fullScreenWanted_.store(true, std::memory_order_release); }
 

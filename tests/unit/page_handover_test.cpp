@@ -74,24 +74,6 @@ TEST(PageHandover, WaitingFollowsGivesAndTakes) {
     EXPECT_FALSE(handover.waiting());
 }
 
-TEST(PageHandover, KeepLeavesEveryPageForTheTaker) {
-    PageHandover handover;
-    Page into = filled(200);
-    handover.keep(filled(0));  // the page a new window shows already, kept all the same
-    EXPECT_TRUE(handover.waiting());
-    EXPECT_TRUE(handover.take(into));
-    EXPECT_EQ(into.pixels, filled(0).pixels);
-    EXPECT_FALSE(handover.take(into));
-    handover.keep(filled(7));
-    handover.keep(filled(9));
-    EXPECT_TRUE(handover.take(into));
-    EXPECT_EQ(into.pixels, filled(9).pixels);
-    handover.keep(filled(9));  // the same page again
-    EXPECT_TRUE(handover.take(into));
-    // A later give compares with the page kept.
-    EXPECT_FALSE(handover.give(filled(9)));
-}
-
 // A page that carries its number: the first four bytes hold it, every other
 // pixel its remainder by 251, so a copy torn between two gifts shows.
 Page numbered(std::uint32_t n) {

@@ -9,8 +9,8 @@
 namespace qm {
 namespace {
 
-// Every byte of the first and last 64 bytes, where the blocks' bounds lie, and
-// the last byte of every block between them, each flipped in a different bit.
+// Every byte of the first and last 64 bytes, and one in every 64 between
+// them, each flipped in a different bit.
 std::vector<int> probedPixels() {
     std::vector<int> indices;
     for (int i = 0; i < 64; ++i) indices.push_back(i);
@@ -19,16 +19,16 @@ std::vector<int> probedPixels() {
     return indices;
 }
 
-TEST(SamePixelsTest, EqualPagesAreTheSameAndOneChangedPixelAnywhereIsNot) {
+TEST(PageTest, EqualPagesAreEqualAndOneChangedPixelAnywhereIsNot) {
     Page first{};
     for (int i = 0; i < pageSize; ++i) first.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7);
     const Page copy = first;
-    EXPECT_TRUE(samePixels(first, copy));
+    EXPECT_TRUE(first == copy);
     for (int index : probedPixels()) {
         Page changed = first;
         changed.pixels[static_cast<std::size_t>(index)] ^= static_cast<std::uint8_t>(1u << (index % 8));
-        EXPECT_FALSE(samePixels(first, changed)) << "pixel " << index;
-        EXPECT_FALSE(samePixels(changed, first)) << "pixel " << index;
+        EXPECT_FALSE(first == changed) << "pixel " << index;
+        EXPECT_FALSE(changed == first) << "pixel " << index;
     }
 }
 

@@ -225,7 +225,7 @@ TEST_F(TextGridTest, HomeCursorKeepsThePageAndTheHeldRowEnd) {
     grid.homeCursor();
     EXPECT_EQ(grid.cursor(), at(1, 1));
     EXPECT_TRUE(grid.rowEndHeld());
-    EXPECT_TRUE(samePixels(*page, before));
+    EXPECT_EQ(*page, before);
 }
 
 TEST_F(TextGridTest, CursorOutsideTheGridIsClamped) {
