@@ -36,12 +36,13 @@ struct WebKeyMeaning {
 };
 
 // A key that gives one character (its `key` is that one character): the
-// character, or with Ctrl a letter's control code (1 to 26), with the PC scan
-// code of its physical key (0 for a key a PC keyboard lacks). Enter 13,
-// Backspace 8, Tab 9 and Escape 27 with scan codes 28, 14, 15 and 1. Extended
-// keys: NUL with the IBM PC code (arrows 72, 80, 75, 77; Home 71, End 79,
-// Page Up 73, Page Down 81, Insert 82, Delete 83; F1 to F10 59 to 68, F11 133,
-// F12 134). Nothing else has an entry.
+// character, or with Ctrl a letter's control code (1 to 26), with the scan
+// code of its physical key (0 for a key a PC keyboard lacks). A key named by
+// its `key`: Escape, Backspace, Tab and Enter give their control character
+// with their scan code, the arrows, Home, End, Page Up, Page Down, Insert,
+// Delete and F1 to F12 NUL with their IBM PC extended code; the codes are those
+// of present/pc_scan_codes.h, which the desktop's keys read too. Nothing else
+// has an entry.
 WebKeyMeaning webKeyMeaning(const WebKeyEvent& event);
 
 }  // namespace qm

@@ -19,7 +19,7 @@ mkdir -p "$build/corpus" "$build/artifacts"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
        -I"$top")
 sources=("$top/tests/fuzz/decode_fuzzer.cpp" "$top/present/devices/ogg_decode.cpp"
-         "$top/present/devices/ogg_checks.cpp")
+         "$top/present/ogg_checks.cpp" "$top/present/decoded_sound.cpp")
 case $stb_mode in
   shared) libs=($(pkg-config --libs stb speexdsp) -lm) ;;
   source)

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "present/devices.h"
-#include "present/devices/glut_keys.h"
+#include "present/glut_keys.h"
 #include "present/key_ring.h"
 #include "present/page.h"
 #include "present/page_convert.h"

@@ -1,13 +1,11 @@
 #include "present/devices/ogg_decode.h"
 
-#include "present/devices/ogg_checks.h"
+#include "present/ogg_checks.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -23,8 +21,6 @@ namespace {
 
 // Ample for any stream of one or two channels: the game's own sounds need under 200 KB.
 constexpr std::size_t decoderArenaBytes = 4u << 20;
-// The largest ratio of rates one pass of the resampler converts (see nextRateDown).
-constexpr std::uint64_t maxStepDown = 8;
 
 struct Interleaved {
     std::vector<std::int16_t> samples;
@@ -42,35 +38,6 @@ struct ResamplerCloser {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-// ceil(frames * to / from). Frames stay within maxSoundFrames (under 2^25) and
-// rates within 2^32, so the product stays far inside 64 bits.
-std::uint64_t convertedFrames(std::uint64_t frames, std::uint64_t from, std::uint64_t to) {
-    return (frames * to + from - 1) / from;
-}
-
-// The most frames a stream at this rate may hold so that neither it nor its
-// conversion to soundRate goes past maxSoundFrames. At 1 Hz that is 600
-// frames; above soundRate the stream itself is the bound. maxSoundFrames
-// times a 32-bit rate stays under 2^57.
-std::uint64_t frameLimitFor(std::uint32_t rate) {
-    const std::uint64_t scaled = maxSoundFrames * rate / soundRate;
-    return scaled < maxSoundFrames ? scaled : maxSoundFrames;
-}
-
-// One decoded value as a 16-bit sample, rounded the way stb_vorbis rounds (a
-// float addition that leaves the integer in the low bits), so a sound stream
-// gives the very samples it always gave. A damaged stream can decode to values
-// far outside -1..1, or to NaN, on which stb_vorbis's own conversion to shorts
-// overflows an int; clamping first keeps the arithmetic in range.
-std::int16_t toSample(float value) {
-    constexpr float roundingMagic = 1.5f * (1 << 8) + 0.5f / (1 << 15);
-    constexpr std::int32_t magicBits = ((150 - 15) << 23) + (1 << 22);
-    if (std::isnan(value)) return 0;
-    const float shifted = std::clamp(value, -1.0f, 1.0f) + roundingMagic;
-    const std::int32_t sample = std::bit_cast<std::int32_t>(shifted) - magicBits;
-    return static_cast<std::int16_t>(std::clamp(sample, -32768, 32767));
-}
 
 // Decodes frame by frame so that a stream claiming to be endless stops at the
 // limit instead of eating memory; stb_vorbis_decode_memory has no such bound.
@@ -145,18 +112,6 @@ bool convertRate(Interleaved& sound, std::uint32_t to) {
     return sound.frames > 0;
 }
 
-// The rate the next step down towards soundRate lands on: soundRate times a
-// power of maxStepDown, at most maxStepDown times below `rate`. The
-// resampler's filter grows with the ratio of its rates, and every block of its
-// input moves the whole filter's memory, so one step from a rate of billions
-// would take minutes for a few frames; steps of at most maxStepDown keep the
-// whole conversion within a few passes over the input.
-std::uint32_t nextRateDown(std::uint32_t rate) {
-    std::uint64_t target = soundRate;
-    while (target * maxStepDown < rate) target *= maxStepDown;
-    return static_cast<std::uint32_t>(target);
-}
-
 // Converts to soundRate from any rate, stepping down from very high ones.
 // Rounding up at every step can leave a frame more than one step would; the
 // result is cut to ceil(frames * soundRate / rate) frames all the same.
@@ -170,23 +125,13 @@ bool resampleTo44100(Interleaved& sound) {
     return true;
 }
 
-DecodedSound splitChannels(const Interleaved& sound) {
-    DecodedSound result;
-    const auto channels = static_cast<std::size_t>(sound.channels);
-    result.channels.assign(channels, std::vector<std::int16_t>(sound.frames));
-    for (std::size_t frame = 0; frame < sound.frames; ++frame)
-        for (std::size_t channel = 0; channel < channels; ++channel)
-            result.channels[channel][frame] = sound.samples[frame * channels + channel];
-    return result;
-}
-
 }  // namespace
 
 DecodedSound decodeOggBytes(std::span<const std::uint8_t> bytes) {
     try {
         Interleaved sound;
         if (!decodeVorbis(bytes, sound) || !resampleTo44100(sound)) return {};
-        return splitChannels(sound);
+        return splitChannels(sound.samples, static_cast<std::size_t>(sound.channels));
     } catch (const std::bad_alloc&) {
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Turning an OGG Vorbis file into the samples a sound plays: decoded whole,
-// converted to 44 100 Hz, one 16-bit buffer per channel.
+// converted to 44 100 Hz, one 16-bit buffer per channel. What needs neither
+// stb_vorbis nor speexdsp is in present/ogg_checks.h and present/decoded_sound.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,23 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "present/decoded_sound.h"
+
 namespace qm {
 
 // --- limits ------------------------------------------------------------------
 
-inline constexpr std::uint32_t soundRate = 44100;
-inline constexpr std::uint64_t maxSoundFrames = 600ull * soundRate;
 inline constexpr std::size_t maxSoundFileBytes = 64u << 20;
 
 // --- decoding ----------------------------------------------------------------
 
-struct DecodedSound {
-    // One buffer per channel (one or two), all the same length, at soundRate; none when unusable.
-    std::vector<std::vector<std::int16_t>> channels;
-};
-
 // Any bytes at all: an Ogg Vorbis stream whose headers pass the checks of
-// ogg_checks.h, of one or two channels, at any sample rate, and at most
+// present/ogg_checks.h, of one or two channels, at any sample rate, and at most
 // maxSoundFrames before and after conversion gives its samples, up to its last
 // page, ceil(frames * soundRate / rate) of them; everything else gives no channels.
 DecodedSound decodeOggBytes(std::span<const std::uint8_t> bytes);

@@ -1,8 +1,8 @@
 #pragma once
 // The machine's clock, sleeps and yield for the presentation layer. Each
 // system has its own file (system_host_posix.cpp, system_host_win32.cpp);
-// the clock reference and the time of day built on them are shared
-// (system_host.cpp).
+// the time of day and the wall clock the clock reference is taken from are
+// shared (system_host.cpp).
 
 #include <cstdint>
 #include <ctime>
@@ -37,8 +37,10 @@ bool localSecondsOfDay(std::time_t wallSeconds, std::uint32_t& daySeconds);
 // cannot turn it into local time. One per system.
 bool localTimeOf(std::time_t wallSeconds, std::tm& local);
 
-// Waits (at most about a second) for the wall clock's next second, then pairs the
-// host's counter with the local time of day; a day starting at 0 if the clock cannot be read.
+// takeClockReference of present/clock_reference.h on the system's wall clock
+// (std::time and localSecondsOfDay): waits at most about a second for its
+// next second, then pairs the host's counter with the local time of day; a
+// day starting at 0 if the clock cannot be read.
 ClockReference takeClockReference(Host& host);
 
 }  // namespace qm

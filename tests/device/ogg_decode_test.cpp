@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "present/devices/ogg_checks.h"
 #include "present/devices/ogg_decode.h"
+#include "present/ogg_checks.h"
+#include "support/tone_fixture.h"
 
 namespace qm {
 namespace {
+
+using test::withLastPageUnmarked;
 
 std::string fixture(const std::string& name) { return "fixtures/" + name; }
 
@@ -164,62 +167,14 @@ TEST(DecodeOgg, EveryRateWithinTheLengthLimitPlays) {
     }
 }
 
-void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// The comment header of these files opens the second page, which starts at
-// byte 58: 27 bytes of page header, its lacing values, then 0x03 "vorbis",
-// the vendor's length and name, the comment count, each comment's length and text.
-struct CommentLayout {
-    std::size_t vendorLength, count, firstLength, framing;
-};
-
-CommentLayout commentLayout(const std::vector<std::uint8_t>& bytes) {
-    const std::size_t packet = 58 + 27 + bytes[58 + 26];
-    EXPECT_EQ(std::string(bytes.begin() + 58, bytes.begin() + 62), "OggS");
-    EXPECT_EQ(bytes[packet], 3);
-    const std::size_t vendor = bytes[packet + 7];  // the names are short: one byte holds the length
-    const std::size_t count = packet + 11 + vendor;
-    const std::size_t comment = bytes[count + 4];
-    return {packet + 7, count, count + 4, count + 8 + comment};
-}
-
-// stb_vorbis trusts these lengths; a comment it cannot allocate, followed by
-// more, makes its clean-up free pointers it never set: a crash, not a refusal.
-TEST(DecodeOgg, CommentHeadersWithLengthsPastTheirEndAreRefused) {
-    const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
-    const CommentLayout at = commentLayout(original);
-    ASSERT_EQ(original[at.framing], 1);
-    struct Patch {
-        const char* what;
-        std::size_t offset;
-        std::uint32_t value;
-    };
-    for (const Patch& patch :
-         {Patch{"vendor length", at.vendorLength, 0xFFFFFFFFu}, Patch{"comment count", at.count, 0x40000000u},
-          Patch{"comment length", at.firstLength, 0xFFFFFFFFu}, Patch{"comment length", at.firstLength, 0x01000000u}}) {
-        std::vector<std::uint8_t> bytes = original;
-        put32(bytes, patch.offset, patch.value);
-        if (patch.offset == at.firstLength) put32(bytes, at.count, 2);
-        EXPECT_TRUE(decodeOggBytes(bytes).channels.empty()) << patch.what << " " << patch.value;
-    }
-    std::vector<std::uint8_t> unframed = original;
-    unframed[at.framing] = 0;
-    EXPECT_TRUE(decodeOggBytes(unframed).channels.empty());
-}
-
-// A page may carry no segment at all; the header check must step over it
-// rather than read lacing values the page does not have.
-TEST(DecodeOgg, PagesWithoutSegmentsAreSteppedOver) {
-    const std::vector<std::uint8_t> original = fixtureBytes("tone_22050_mono.ogg");
-    std::vector<std::uint8_t> emptyPage(27, 0);
-    const char capture[] = "OggS";
-    std::copy(capture, capture + 4, emptyPage.begin());
-    std::vector<std::uint8_t> bytes(original.begin(), original.begin() + 58);
-    bytes.insert(bytes.end(), emptyPage.begin(), emptyPage.end());
-    EXPECT_TRUE(decodeOggBytes(bytes).channels.empty());
-    bytes.insert(bytes.end(), emptyPage.begin(), emptyPage.end());
+// What the header checks refuse (present/ogg_checks.h, tested with the unit
+// tests) never reaches stb_vorbis: a comment count past the header's end
+// would make its clean-up free pointers it never set, a crash, not a refusal.
+TEST(DecodeOgg, FilesTheHeaderChecksRefuseGiveNothing) {
+    std::vector<std::uint8_t> bytes = fixtureBytes("tone_22050_mono.ogg");
+    ASSERT_TRUE(headersAreSound(bytes));
+    test::put32(bytes, test::toneCommentLayout(bytes).count, 0x40000000u);
+    ASSERT_FALSE(headersAreSound(bytes));
     EXPECT_TRUE(decodeOggBytes(bytes).channels.empty());
 }
 
@@ -236,69 +191,6 @@ TEST(DecodeOgg, BytesAfterTheLastPageAreLeftOut) {
         std::vector<std::uint8_t> bytes = original;
         bytes.insert(bytes.end(), tail.begin(), tail.end());
         EXPECT_EQ(decodeOggBytes(bytes).channels, alone.channels) << tail.size() << " bytes after the last page";
-    }
-}
-
-// tone_22050_mono.ogg holds three pages: the identification header at byte 0,
-// the comment and setup headers at 58, and every audio packet in the last page
-// at 3409, whose ten lacing values end in 38.
-constexpr std::size_t toneLastPage = 3409;
-
-std::vector<std::uint8_t> withByteBeforeLastPage(std::vector<std::uint8_t> bytes) {
-    bytes.insert(bytes.begin() + toneLastPage, 'x');
-    return bytes;
-}
-std::vector<std::uint8_t> withLastPageUnmarked(std::vector<std::uint8_t> bytes) {
-    bytes[toneLastPage + 5] &= ~4;
-    return bytes;
-}
-std::vector<std::uint8_t> withLastPageEndingInAPacket(std::vector<std::uint8_t> bytes) {
-    const std::size_t lastLacing = toneLastPage + 27 + 9;
-    const std::size_t added = 255 - bytes[lastLacing];
-    bytes[lastLacing] = 255;
-    bytes.insert(bytes.end(), added, 0);  // the page stays whole
-    return bytes;
-}
-std::vector<std::uint8_t> withSecondPageVersion1(std::vector<std::uint8_t> bytes) {
-    bytes[58 + 4] = 1;
-    return bytes;
-}
-
-std::vector<std::uint8_t> followedBy(std::vector<std::uint8_t> bytes, const std::vector<std::uint8_t>& more) {
-    bytes.insert(bytes.end(), more.begin(), more.end());
-    return bytes;
-}
-
-// stb_vorbis is handed only whole pages that follow one another: past a break
-// it would resynchronise on the next capture pattern, and past the last page it
-// reads on, where a frame cut short by that page leaves it shifting a negative
-// length (kept in tests/fuzz/regressions/get_window_*.ogg).
-TEST(WholeStream, TakesWholePagesThroughTheLastOrNothing) {
-    const std::vector<std::uint8_t> tone = fixtureBytes("tone_22050_mono.ogg");
-    ASSERT_EQ(std::string(tone.begin() + toneLastPage, tone.begin() + toneLastPage + 4), "OggS");
-    ASSERT_EQ(tone[toneLastPage + 5], 4);
-    const std::vector<std::uint8_t> junk = fixtureBytes("random.bin");
-    const std::vector<std::uint8_t> headers(tone.begin(), tone.begin() + toneLastPage);
-    const std::vector<std::uint8_t> cutShort(tone.begin(), tone.end() - 1);
-    struct Case {
-        const char* what;
-        std::vector<std::uint8_t> bytes;
-        std::size_t taken;
-    };
-    for (const Case& c :
-         {Case{"the stream", tone, tone.size()}, Case{"junk after the last page", followedBy(tone, junk), tone.size()},
-          Case{"a second stream after it", followedBy(tone, tone), tone.size()},
-          Case{"whole pages without a last one", headers, headers.size()},
-          Case{"no last page, then junk", followedBy(withLastPageUnmarked(tone), junk), 0},
-          Case{"a stray byte between pages", withByteBeforeLastPage(tone), 0},
-          Case{"a last page cut short", cutShort, 0},
-          Case{"a last page ending inside a packet", withLastPageEndingInAPacket(tone), 0},
-          Case{"a page of another structure version", withSecondPageVersion1(tone), 0}, Case{"nothing", {}, 0}}) {
-        const std::span<const std::uint8_t> taken = wholeStream(c.bytes);
-        EXPECT_EQ(taken.size(), c.taken) << c.what;
-        if (!taken.empty()) {
-            EXPECT_EQ(taken.data(), c.bytes.data()) << c.what;
-        }
     }
 }
 

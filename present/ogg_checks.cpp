@@ -1,4 +1,4 @@
-#include "present/devices/ogg_checks.h"
+#include "present/ogg_checks.h"
 
 #include <algorithm>
 #include <bit>
