@@ -14,14 +14,16 @@ import re
 import signal
 import time
 
-from quellmarch_tests.cases import Failure, check
+from quellmarch_tests.cases import Failure, StartAgain, check
 from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, Daemons, SessionBus, WindowManager,
                                       XServer, adopt_orphans, processes_in_group, stop_process, wait_until,
                                       window_manager_name)
-from quellmarch_tests.game import (ENDINGS, STATES, Game, check_quiet, end_by_close_button, reach_pause, reach_play,
-                                   reach_title, steer_right)
-from quellmarch_tests.page import banner_page, cross_centre, is_play, page_of, time_left
-from quellmarch_tests.sound import PipeWireServer, PulseServer
+from quellmarch_tests.game import (CLOSE_LIMIT, ENDINGS, STATES, Game, check_quiet, end_by_close_button,
+                                   reach_pause, reach_play, reach_running_play, reach_title, steer_right)
+from quellmarch_tests.page import PROMPT_SCREENS, banner_page, cross_centre, is_play, page_of, time_left
+from quellmarch_tests.sound import (SILENT, SOUNDING, MonitorRecording, PipeWireServer, PulseServer,
+                                    window_levels)
+from quellmarch_tests.sun_hunt import meet_the_sun
 
 START = (100, 100)         # where every level puts the player
 DISPLAY_GONE_LIMIT = 2.0   # seconds from the display's end to the end of the program
@@ -34,6 +36,8 @@ RUN_ON = 0.3               # seconds that the game plays on after its sound serv
 SOUND_LOSS_LOG = re.compile(rb"(AL lib: |\[ALSOFT\] )\(EE\) .*")
 # Unended, the banner pause lasts 8 s; a page of play well before then shows the key ended it.
 PAUSE_LIMIT = 4.0
+HUNT_LIMIT = 600           # seconds for the walk into the sun, Wine and a loaded machine included
+HEARD_SECONDS = 1.5        # recorded at the killed screen, and again once the game has ended
 
 
 # ---------------------------------------------------------------- Wayland compositors
@@ -297,6 +301,37 @@ def case_caps_lock(desktop, game, data):
     check_quiet(game)
 
 
+def recorded_levels(desktop, game, seconds):
+    """The loudest channel's level in each 10 ms of what the desktop's server plays over the next seconds."""
+    path = os.path.join(game.directory, f"monitor-{time.monotonic_ns()}.raw")
+    recording = MonitorRecording(desktop.pulse, path)
+    with recording:
+        time.sleep(seconds)  # the span recorded, not a wait for a state
+    left, right = recording.channels()
+    return [max(pair) for pair in zip(window_levels(left), window_levels(right))]
+
+
+def case_hum_at_the_sun(desktop, game, data):
+    """The game's own hum through the desktop's sound server, the presentation layer and all: the player walks
+    into the sun's room, where the sun's sound starts over in every frame, and once the sun strikes it plays
+    on through the killed screen; answered, the game ends and the server falls silent."""
+    reach_running_play(game, data)
+    meet_the_sun(game, data, HUNT_LIMIT)
+    screen = data.text_row(page_of(data, game.capture()), 1)
+    if not screen.startswith(PROMPT_SCREENS[0]):  # the killed screen
+        raise StartAgain(f"the level ended before the sun struck: {screen.strip()!r}")
+    levels = recorded_levels(desktop, game, HEARD_SECONDS)
+    heard = sum(level > SOUNDING for level in levels)
+    check(heard >= len(levels) // 2, f"the hum sounded in {heard} of {len(levels)} windows of the killed screen")
+    game.keys("Return")
+    status, _ = game.wait_exit(CLOSE_LIMIT)
+    check(status in (0, None), f"the game ended with status {status}")
+    check_stream_gone(desktop)
+    after = recorded_levels(desktop, game, HEARD_SECONDS)
+    check(max(after, default=0.0) <= SILENT, f"the server still sounds at level {max(after):.0f} after the end")
+    print(f"the hum sounded in {heard} of {len(levels)} windows at the killed screen; silence after the end")
+
+
 def ending_case(reach, end):
     """The program asked to end in a state; the desktop turns Alt+F4 into its own close request."""
     def run_case(desktop, game, data):
@@ -372,13 +407,14 @@ DESKTOP_CASES = {
     "caps_lock": case_caps_lock,
     **{f"{how}_at_{state}": ending_case(reach, end) for state, reach in STATES.items() for how, end in ENDINGS.items()},
     **{f"display_gone_at_{state}": display_gone(reach) for state, reach in STATES.items()},
+    "hum_at_the_sun": case_hum_at_the_sun,
     "sound_server_killed": sound_server_fault(signal.SIGKILL, restart=False),
     "sound_server_restarted": sound_server_fault(signal.SIGTERM, restart=True),
 }
 
 # What a desktop cannot run today, and why. The cues through each sound server
 # are desktop_sound_tests.py's (PulseAudio, PipeWire) and zip_tests.py's (Wine).
-SOUND_CASES = ("sound_server_killed", "sound_server_restarted")
+SOUND_CASES = ("hum_at_the_sun", "sound_server_killed", "sound_server_restarted")
 NOT_RUN = {
     "openbox": {},
     "mutter": {},

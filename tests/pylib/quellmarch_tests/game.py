@@ -328,6 +328,13 @@ def reach_play(game, data):
     raise Failure("no frame of play appeared after the pause")
 
 
+def reach_running_play(game, data, timeout=10):
+    """Ends the pause with a key and waits for a page of play, the program left running."""
+    reach_pause(game, data)
+    game.keys("space")
+    wait_until(lambda: is_play(data, page_of(data, game.capture())), timeout, "no frame of play after the pause")
+
+
 # The states at which a test may ask the program to end, and the ways to ask.
 STATES = {"title": reach_title, "pause": reach_pause, "play": reach_play}
 ENDINGS = {"close": end_by_close_button, "alt_f4": end_by_alt_f4}
