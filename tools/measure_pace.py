@@ -69,7 +69,7 @@ def main():
     parser.add_argument("--busy", default="0,1,2")
     args = parser.parse_args()
     data = PageData(TOP)
-    print(f"{os.cpu_count()} cores; load average before: {load()}; the browser game's chosen pace "
+    print(f"{len(os.sched_getaffinity(0))} of the machine's {os.cpu_count()} cores usable; load average before: {load()}; the browser game's chosen pace "
           f"{CHOSEN_PACE:.0f} frames/s")
     failed = False
     for busy in (int(n) for n in args.busy.split(",")):

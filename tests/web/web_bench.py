@@ -18,16 +18,18 @@ under a private Xvfb on OpenAL Soft's null device, read off its countdown as
 tools/measure_pace.py reads it (quellmarch_tests.pace). Then one server and one
 browser, headless Chromium (SwiftShader's WebGL, sound into a private
 PulseAudio) or Firefox on a private Xvfb (llvmpipe's WebGL with one rasterizer
-thread), take the pages in turns, floor and game, ROUNDS times, and the floor
-once more at the end: on each, KEYS presses of d and a in turn, KEY_GAP apart,
-in the game as soon as play shows. In the first game, after its keys:
+thread), take the pages in turns, a floor then a game, ROUNDS times: on each,
+KEYS presses of d and a in turn, KEY_GAP apart, in the game as soon as play
+shows; each round's game is set against the floor before it. In the last
+game, after its keys:
   - PLAY_SECONDS of play without keys, the worker's pages counted second by
     second on the page's clock, the countdown read off the view on either side
     (the same reading as the Linux build's), and the browser's processor time;
   - the page frozen for FREEZE_SECONDS and made active again (Chromium:
     Page.setWebLifecycleState; Firefox, which has no such command: its
     processes stopped with SIGSTOP and continued with SIGCONT), and the pages of
-    the second after.
+    the second after. Last, since headless Chromium leaves the tab hidden
+    after it, without animation frames.
 A part that play did not last for (the sun striking) is taken again in a fresh
 game. Goals, each printed met or MISSED:
   - each second's frames within 5 % of the chosen pace, 2 500 frames/s;
@@ -36,7 +38,8 @@ game. Goals, each printed met or MISSED:
   - the level's length off the countdown within 5 % of 72 s;
   - key to screen p50 in the game at most 2 ms above the floor's (medians of the p50s).
 A missed goal is a figure to look at, not a failure: the script fails only when a
-figure could not be taken. FOLDER/web-bench-figures-BROWSER.txt gets the figures too.
+figure could not be taken. The figures begin with the bench's own time, part by part, and
+FOLDER/web-bench-figures-BROWSER.txt gets them too.
 """
 
 import base64
@@ -57,7 +60,7 @@ from quellmarch_tests.daemons import Daemons, group_cpu_seconds, wait_until
 from quellmarch_tests.figures import KEY_GOAL_MS, LLVMPIPE, goal, load_average, spread
 from quellmarch_tests.pace import (CHOSEN_PACE, FRAMES_PER_UNIT, LEVEL_SECONDS, LEVEL_UNITS, POLL_COST_NS,
                                    POLLS_PER_FRAME, countdown_of, countdown_pace, linux_pace)
-from quellmarch_tests.page import PageData, differences, is_play, page_of, title_page
+from quellmarch_tests.page import PAGE_WIDTH, PageData, differences, is_play, page_of, title_page
 from quellmarch_tests.sound import PulseServer
 
 ROUNDS = 3
@@ -176,7 +179,7 @@ def timed_keys(page):
 def readout_strip(browser):
     """A capture of the view's top, the page's first text row stretched: a screenshot of the whole view takes
     a tenth of a second or more, which would blur the moment the countdown changes."""
-    box = {"x": 0, "y": 0, "width": browser.view[0], "height": READOUT_ROW_PIXELS * browser.view[0] // 320}
+    box = {"x": 0, "y": 0, "width": browser.view[0], "height": READOUT_ROW_PIXELS * browser.view[0] // PAGE_WIDTH}
     if browser.name == "chromium":
         shot = browser.connection.call("Page.captureScreenshot", format="png", clip={**box, "scale": 1})
     else:
@@ -211,7 +214,8 @@ def freeze(browser):
         browser.connection.call("Page.setWebLifecycleState", state="frozen")
         return "Page.setWebLifecycleState frozen, then active"
     os.killpg(browser.process.pid, signal.SIGSTOP)
-    return "the browser's processes stopped (SIGSTOP), then continued (SIGCONT): Firefox has no freeze command"
+    return ("the browser's processes stopped (SIGSTOP), then continued (SIGCONT): WebDriver BiDi has no command "
+            "that freezes a page")
 
 
 def thaw(browser):
@@ -247,8 +251,7 @@ def play_figures(page, game, data):
     pace = countdown_pace(lambda: countdown_of(data, readout_strip(browser)), PLAY_SECONDS,
                           counted_seconds(page, browser), patience=COUNTDOWN_PATIENCE)
     if pace is None:
-        # Seen in Firefox before the game was paced: the game slowed to the display's pace. A figure of
-        # a stalled page would be no figure of play; the reason stands in the figures.
+        # A stalled page's figures would be no figures of play; the reason stands in the figures.
         raise StartAgain(f"the countdown stood still for {COUNTDOWN_PATIENCE:.0f} s")
     samples, share = pace.filled
     # Last in the bench: headless Chromium leaves a page hidden after the thaw, without animation frames, and
@@ -256,8 +259,7 @@ def play_figures(page, game, data):
     frozen, next_second, way, visibility = after_freeze(page, browser)
     counted = (samples[-1]["frames"] - samples[0]["frames"]) * 1000 / (samples[-1]["now"] - samples[0]["now"])
     return {"pace": pace, "seconds": per_second(samples), "counted": counted, "cpu": share, "frozen": frozen,
-            "after freeze": next_second, "freeze way": way,
-            "visibility": visibility}
+            "after freeze": next_second, "freeze way": way, "visibility": visibility}
 
 
 def game_run(browser, server, data, fresh_starts, with_play):
@@ -387,8 +389,13 @@ def measure(args):
           f"no Linux game in {args.linux_build}: the normal build makes it")
     data = PageData(args.repo)
     watch, loads, floors, games, fresh_starts = Stopwatch(), [load_average()], [], [], []
-    linux = with_fresh_runs(lambda: linux_pace(args.linux_build, args.repo, data, LINUX_SECONDS), GAME_STARTS,
-                            fresh_starts)
+    def linux_game():
+        try:
+            return linux_pace(args.linux_build, args.repo, data, LINUX_SECONDS)
+        except StartAgain as reason:
+            raise StartAgain(f"the Linux build: {reason}") from None
+
+    linux = with_fresh_runs(linux_game, GAME_STARTS, fresh_starts)
     check(linux is not None, "the Linux build's countdown did not move")
     watch.lap("the Linux build")
     with Daemons() as daemons:
@@ -407,7 +414,7 @@ def measure(args):
     return [
         f"== browser game ({args.case}): figures of this run; {watch.line()}",
         f"settings: {settings}; load average (1 min) {loads[0]} at the start, {loads[1]} at the end; "
-        f"{os.cpu_count()} cores",
+        f"{len(os.sched_getaffinity(0))} of the machine's {os.cpu_count()} cores usable",
     ] + pace_lines(args.case, linux, games[-1]["play"]) + key_lines(floors, games) + [
         f"games started again: {len(fresh_starts)}{''.join(f'; {reason}' for reason in fresh_starts)}",
     ]
