@@ -2,9 +2,9 @@
 # and never packed into the players' zip: bench.html?program=game_bench runs
 # the real game with its pages counted, bench.html?program=floor_bench the
 # floor (a cross moved on each key, shown through the game's canvas window)
-# beside the bare frame loop. Both load bench/web/key_probe.js, which times
-# key to screen in the page. tests/web/web_bench.py serves the folder and
-# measures them.
+# beside a bare frame loop paced as the game is. Both load
+# bench/web/key_probe.js, which times key to screen in the page.
+# tests/web/web_bench.py serves the folder and measures them.
 
 set(QM_WEB_BENCH_DIR ${CMAKE_BINARY_DIR}/bench)
 set(QM_WEB_BENCH_SOURCE ${CMAKE_SOURCE_DIR}/bench/web)

@@ -4,12 +4,14 @@
 // key's handler on the page's main thread and handed to the window there, so
 // that each key costs one page's conversion, upload and draw in the next
 // animation frame, and nothing else. Beside it a worker runs the bare frame
-// loop, one copy of the 64 000-byte page and 1000 sched_yield() per frame, so
-// that the page script reads its frame rate (bench/web/bench_page.js) and the
-// keys are timed while a worker keeps a core as busy as the game's does.
+// loop, one copy of the 64 000-byte page and 1000 yields per frame, paced as
+// the game's polls are (qm::PacedHost over qm::SystemHost, each yield owing
+// qm::desktopPollCostNs), so that it plays some 2 500 frames a second and
+// sleeps the rest, as the game does: the keys are timed while a worker loads
+// the machine as the game's does. The page script reads its frame count
+// (bench/web/bench_page.js).
 
 #include <emscripten/emscripten.h>
-#include <sched.h>
 
 #include <cstring>
 #include <thread>
@@ -17,6 +19,9 @@
 #include "bench/web/frame_count.h"
 #include "present/devices/canvas_window.h"
 #include "present/devices/process_guard.h"
+#include "present/devices/system_host.h"
+#include "present/devices/web_game.h"
+#include "present/paced_host.h"
 
 namespace {
 
@@ -52,11 +57,13 @@ std::uint8_t bareCopy[qm::pageSize];
 volatile std::uint8_t copySeen;
 
 [[noreturn]] void runBareLoop() {
+    qm::SystemHost machine;
+    qm::PacedHost host(machine, qm::desktopPollCostNs);
     for (std::uint64_t frame = 0;; ++frame) {
         barePage[frame % qm::pageSize] = static_cast<std::uint8_t>(frame);
         std::memcpy(bareCopy, barePage, sizeof barePage);
         copySeen = bareCopy[frame % qm::pageSize];
-        for (int i = 0; i < yieldsPerFrame; ++i) sched_yield();
+        for (int i = 0; i < yieldsPerFrame; ++i) host.yieldProcessor();
         qm::bench::framesCounted.fetch_add(1, std::memory_order_relaxed);
     }
 }
