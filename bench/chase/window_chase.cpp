@@ -80,7 +80,7 @@ int main(int, char** argv) {
     window.requestFullScreen();
     const long windowTid = syscall(SYS_gettid);
     std::thread feeder([&] { chase(window, windowTid); });
-    const qm::WindowHandlers handlers{[] {}, [](qm::KeyEntry) {}, [] {}};
+    const qm::KeyHandlers handlers{[] {}, [](qm::KeyEntry) {}, [] {}};
     window.runEventLoop(handlers);
     feeder.join();
     window.close();

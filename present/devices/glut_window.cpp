@@ -84,7 +84,7 @@ void GlutWindow::requestQuit() {
 // queued, and one wait covers FreeGLUT's connection, the other threads' wake-ups
 // and the redraw pace. A key reaches the game, and a new page the screen, as
 // soon as they arrive, and with nothing to do the thread sleeps.
-void GlutWindow::runEventLoop(const WindowHandlers& handlers) {
+void GlutWindow::runEventLoop(const KeyHandlers& handlers) {
     handlers_ = &handlers;
     leaving_ = false;
     while (!leaving_) {

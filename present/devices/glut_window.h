@@ -16,6 +16,7 @@
 #include "present/page.h"
 #include "present/page_convert.h"
 #include "present/page_handover.h"
+#include "present/platform.h"
 #include "present/redraw_pace.h"
 #include "present/window_sleep.h"
 
@@ -23,16 +24,6 @@ namespace qm {
 
 class KeyEventHook;
 class WindowWait;
-
-// What the window tells the rest of the program, called on the window's thread.
-struct WindowHandlers {
-    // Every key press and automatic repeat, whatever the key, before its entry if it has one.
-    std::function<void()> keyPressed;
-    // The entry of a key that FreeGLUT reports and the game has a meaning for.
-    std::function<void(KeyEntry)> keyEntry;
-    // The close button or Alt+F4.
-    std::function<void()> endRequested;
-};
 
 class GlutWindow final : public PageView {
 public:
@@ -61,7 +52,7 @@ public:
 
     // The window's thread: handles events and shows the pages handed over until the
     // window is closed, Alt+F4 is pressed, or requestQuit is called.
-    void runEventLoop(const WindowHandlers& handlers);
+    void runEventLoop(const KeyHandlers& handlers);
     // Any thread: makes runEventLoop return at once.
     void requestQuit();
     // The window's thread, after runEventLoop: destroys the window and releases GLUT.
@@ -85,7 +76,7 @@ private:
     std::string programName_;  // FreeGLUT's only argument, kept for as long as it may look at it
     int windowId_ = 0;
     unsigned texture_ = 0;
-    const WindowHandlers* handlers_ = nullptr;
+    const KeyHandlers* handlers_ = nullptr;
     bool leaving_ = false;  // the window's thread: the loop returns at its next turn
 
     PageHandover handover_;

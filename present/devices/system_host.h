@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "present/devices.h"
-#include "present/random.h"
+#include "present/clock_reference.h"
 
 namespace qm {
 
@@ -37,10 +37,14 @@ bool localSecondsOfDay(std::time_t wallSeconds, std::uint32_t& daySeconds);
 // cannot turn it into local time. One per system.
 bool localTimeOf(std::time_t wallSeconds, std::tm& local);
 
-// takeClockReference of present/clock_reference.h on the system's wall clock
-// (std::time and localSecondsOfDay): waits at most about a second for its
-// next second, then pairs the host's counter with the local time of day; a
-// day starting at 0 if the clock cannot be read.
-ClockReference takeClockReference(Host& host);
+// The system's wall clock, for the clock reference (present/clock_reference.h):
+// std::time, and the local time of localSecondsOfDay. Any thread.
+class SystemWallClock final : public WallClock {
+public:
+    std::time_t secondsNow() override { return std::time(nullptr); }
+    bool daySecondsOf(std::time_t wallSeconds, std::uint32_t& daySeconds) override {
+        return localSecondsOfDay(wallSeconds, daySeconds);
+    }
+};
 
 }  // namespace qm

@@ -155,7 +155,7 @@ TEST(WindowKeysOnX, ShiftTabBringsTabsEntryAndEveryPressCountsOnce) {
         }
         window.requestQuit();
     });
-    const WindowHandlers handlers{[&] { received.pressed(); }, [&](KeyEntry entry) { received.entry(entry); }, [] {}};
+    const KeyHandlers handlers{[&] { received.pressed(); }, [&](KeyEntry entry) { received.entry(entry); }, [] {}};
     window.runEventLoop(handlers);
     typist.join();
     window.close();

@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
             figures = runTrials(window, screen, queues, trials);
             window.requestQuit();
         });
-        const qm::WindowHandlers handlers{[] {}, [](qm::KeyEntry) {}, [] {}};
+        const qm::KeyHandlers handlers{[] {}, [](qm::KeyEntry) {}, [] {}};
         window.runEventLoop(handlers);
         giver.join();
         window.close();
