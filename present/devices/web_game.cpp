@@ -20,7 +20,8 @@ namespace qm {
 
 int playWebGame(CanvasWindow& window, PageView& view, std::uint32_t pollCostNs) {
     SystemHost host;
-    const ClockReference clock = takeClockReference(host);
+    SystemWallClock wallClock;
+    const ClockReference clock = takeClockReference(host, wallClock);
 
     int failureStatus = 0;
     std::unique_ptr<OpenAlSound> sound = openAudioOutput(failureStatus);
