@@ -420,7 +420,8 @@ NOT_RUN = {
     "mutter": {},
     "weston": {case: "the weston desktop has no sound server: the game plays on the null device"
                for case in SOUND_CASES},
-    "wine": {},
+    "wine": {"hum_at_the_sun": "the walk into the sun sends thousands of keys at once, which reach Wine's window "
+                               "over minutes; zip_tests.py's cues check the sound through Wine"},
 }
 
 
