@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "game/steps.h"
@@ -24,35 +25,20 @@ const EdgeCase edgeCases[] = {
     {354, -14, false, 354, -14, 0, 0},
 };
 
-TEST(PlayerCrossing, EachLimitCrossesOnlyWhenPassed) {
+TEST(EdgeCrossing, EachLimitCrossesThePlayerAndTheSunOnlyWhenPassed) {
     for (const auto& c : edgeCases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        GameState s;
-        s.playerX = c.x;
-        s.playerY = c.y;
-        s.playerRoomX = 5;
-        s.playerRoomY = 6;
+        // Both on the case's spot in one state: neither step reads the other's fields.
+        GameState s = test::stateWith().playerIn({5, 6}).playerAt(c.x, c.y).sunIn({5, 6}).sunAt(c.x, c.y);
         EXPECT_EQ(crossPlayerEdge(s), c.crosses);
+        crossSunEdges(s);
+        const Room entered{5 + c.columnChange, 6 + c.rowChange};
         EXPECT_EQ(s.playerX, c.expectX);
         EXPECT_EQ(s.playerY, c.expectY);
-        EXPECT_EQ(s.playerRoomX, 5 + c.columnChange);
-        EXPECT_EQ(s.playerRoomY, 6 + c.rowChange);
-    }
-}
-
-TEST(SunCrossing, EachLimitCrossesOnlyWhenPassed) {
-    for (const auto& c : edgeCases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        GameState s;
-        s.sunX = c.x;
-        s.sunY = c.y;
-        s.sunRoomX = 5;
-        s.sunRoomY = 6;
-        crossSunEdges(s);
+        EXPECT_EQ(playerRoom(s), entered);
         EXPECT_EQ(s.sunX, c.expectX);
         EXPECT_EQ(s.sunY, c.expectY);
-        EXPECT_EQ(s.sunRoomX, 5 + c.columnChange);
-        EXPECT_EQ(s.sunRoomY, 6 + c.rowChange);
+        EXPECT_EQ(sunRoom(s), entered);
     }
 }
 
@@ -70,11 +56,7 @@ TEST(PlayerCrossing, TurningBackNeedsFiveStepsAfterLeftOrTopAndThreeAfterRightOr
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        GameState s;
-        s.playerX = c.x;
-        s.playerY = c.y;
-        s.playerRoomX = 5;
-        s.playerRoomY = 6;
+        GameState s = test::stateWith().playerIn({5, 6}).playerAt(c.x, c.y);
         ASSERT_TRUE(crossPlayerEdge(s));
         int steps = 0;
         bool crossedBack = false;
@@ -85,22 +67,16 @@ TEST(PlayerCrossing, TurningBackNeedsFiveStepsAfterLeftOrTopAndThreeAfterRightOr
             crossedBack = crossPlayerEdge(s);
         }
         EXPECT_EQ(steps, c.stepsBack);
-        EXPECT_EQ(s.playerRoomX, 5);
-        EXPECT_EQ(s.playerRoomY, 6);
+        EXPECT_EQ(playerRoom(s), (Room{5, 6}));
     }
 }
 
 TEST(PlayerCrossing, PastTwoEdgesCrossesOneEdgePerFrame) {
-    GameState s;
-    s.playerX = 355;
-    s.playerY = 205;
-    s.playerRoomX = 5;
-    s.playerRoomY = 6;
+    GameState s = test::stateWith().playerIn({5, 6}).playerAt(355, 205);
     ASSERT_TRUE(crossPlayerEdge(s));
     EXPECT_EQ(s.playerX, -12);
     EXPECT_EQ(s.playerY, 205);
-    EXPECT_EQ(s.playerRoomX, 6);
-    EXPECT_EQ(s.playerRoomY, 6);
+    EXPECT_EQ(playerRoom(s), (Room{6, 6}));
     ASSERT_TRUE(crossPlayerEdge(s));
     EXPECT_EQ(s.playerX, -12);
     EXPECT_EQ(s.playerY, -12);
@@ -109,38 +85,28 @@ TEST(PlayerCrossing, PastTwoEdgesCrossesOneEdgePerFrame) {
 }
 
 TEST(PlayerCrossing, LeftIsTestedBeforeTheOtherEdges) {
-    GameState s;
-    s.playerX = -15;
-    s.playerY = -15;
+    GameState s = test::stateWith().playerAt(-15, -15);
     ASSERT_TRUE(crossPlayerEdge(s));
     EXPECT_EQ(s.playerX, 350);
     EXPECT_EQ(s.playerY, -15);
-    EXPECT_EQ(s.playerRoomX, -1);
-    EXPECT_EQ(s.playerRoomY, 0);
+    EXPECT_EQ(playerRoom(s), (Room{-1, 0}));
 }
 
 TEST(SunCrossing, CrossesBothAxesInOneFrameButEachAxisOnce) {
-    GameState s;
-    s.sunX = -15;
-    s.sunY = 205;
-    s.sunRoomX = 1;
-    s.sunRoomY = 10;
+    GameState s = test::stateWith().sunIn({1, 10}).sunAt(-15, 205);
     crossSunEdges(s);
     EXPECT_EQ(s.sunX, 350);
     EXPECT_EQ(s.sunY, -12);
-    EXPECT_EQ(s.sunRoomX, 0);
-    EXPECT_EQ(s.sunRoomY, 11);
+    EXPECT_EQ(sunRoom(s), (Room{0, 11}));
     wrapRooms(s);
-    EXPECT_EQ(s.sunRoomX, 0);
-    EXPECT_EQ(s.sunRoomY, 1);
+    EXPECT_EQ(sunRoom(s), (Room{0, 1}));
 
     s.sunX = 355;
     s.sunY = -15;
     crossSunEdges(s);
     EXPECT_EQ(s.sunX, -12);
     EXPECT_EQ(s.sunY, 200);
-    EXPECT_EQ(s.sunRoomX, 1);
-    EXPECT_EQ(s.sunRoomY, 0);
+    EXPECT_EQ(sunRoom(s), (Room{1, 0}));
 }
 
 using RoomField = std::int32_t GameState::*;
@@ -163,8 +129,7 @@ TEST(WorldWrap, FoldsOnlyTheExactBorderValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.before));
-        GameState s;
-        s.playerRoomX = s.playerRoomY = s.sunRoomX = s.sunRoomY = 5;
+        GameState s = test::stateWith().playerIn({5, 5}).sunIn({5, 5});
         s.*c.field = c.before;
         wrapRooms(s);
         EXPECT_EQ(s.*c.field, c.after);
@@ -177,53 +142,50 @@ TEST(WorldWrap, FoldsOnlyTheExactBorderValues) {
     }
 }
 
-TEST(WorldWrap, WalkingRightRunsToTwentyThenOneAndLeftPassesColumnZero) {
-    GameState s;
-    s.playerRoomX = 20;
-    s.playerRoomY = 5;
-    s.playerX = 355;
-    ASSERT_TRUE(crossPlayerEdge(s));
-    EXPECT_EQ(s.playerRoomX, 21);  // held until a frame without a crossing
-    wrapRooms(s);
-    EXPECT_EQ(s.playerRoomX, 1);
+// A move of the player along row 5: a crossing of the right or the left edge,
+// from just past it, or the fold a frame without a crossing ends with.
+enum class Move { crossRight, crossLeft, wrap };
 
-    s.playerX = -15;
-    ASSERT_TRUE(crossPlayerEdge(s));
-    EXPECT_EQ(s.playerRoomX, 0);
-    wrapRooms(s);
-    EXPECT_EQ(s.playerRoomX, 0);
-    s.playerX = -15;
-    ASSERT_TRUE(crossPlayerEdge(s));
-    EXPECT_EQ(s.playerRoomX, -1);
-    wrapRooms(s);
-    EXPECT_EQ(s.playerRoomX, 20);
+struct WalkStep {
+    Move move;
+    std::int32_t columnAfter;
+};
+
+void expectWalkFromColumn20(std::initializer_list<WalkStep> walk) {
+    GameState s = test::stateWith().playerIn({20, 5});
+    int step = 0;
+    for (const WalkStep& w : walk) {
+        SCOPED_TRACE("step " + std::to_string(++step));
+        if (w.move == Move::wrap) {
+            wrapRooms(s);
+        } else {
+            s.playerX = w.move == Move::crossRight ? 355 : -15;
+            ASSERT_TRUE(crossPlayerEdge(s));
+        }
+        EXPECT_EQ(s.playerRoomX, w.columnAfter);
+    }
+}
+
+TEST(WorldWrap, WalkingRightRunsToTwentyThenOneAndLeftPassesColumnZero) {
+    // Column 21 is held until the frame's wrap folds it.
+    expectWalkFromColumn20({{Move::crossRight, 21},
+                            {Move::wrap, 1},
+                            {Move::crossLeft, 0},
+                            {Move::wrap, 0},
+                            {Move::crossLeft, -1},
+                            {Move::wrap, 20}});
 }
 
 TEST(WorldWrap, TwoCrossingsWithoutAWrapReachColumnTwentyTwoWhichStays) {
-    GameState s;
-    s.playerRoomX = 20;
-    s.playerRoomY = 5;
-    s.playerX = 355;
-    ASSERT_TRUE(crossPlayerEdge(s));
-    s.playerX = 355;  // more than 360 pixels of steering in one poll window
-    ASSERT_TRUE(crossPlayerEdge(s));
-    EXPECT_EQ(s.playerRoomX, 22);
-    wrapRooms(s);
-    EXPECT_EQ(s.playerRoomX, 22);
-    s.playerX = -15;
-    ASSERT_TRUE(crossPlayerEdge(s));
-    EXPECT_EQ(s.playerRoomX, 21);
-    wrapRooms(s);
-    EXPECT_EQ(s.playerRoomX, 1);
+    // More than 360 pixels of steering in one poll window cross twice before a wrap.
+    expectWalkFromColumn20(
+        {{Move::crossRight, 21}, {Move::crossRight, 22}, {Move::wrap, 22}, {Move::crossLeft, 21}, {Move::wrap, 1}});
 }
 
 // A player just past the grid's border, in column 21 of row 5, with the
 // sun, a scanner room and wormhole mouth A in column 1 of that row.
 GameState playerHeldAtColumn21() {
-    GameState s = test::levelInPlay();
-    s.playerRoomX = 21;
-    s.playerRoomY = 5;
-    s.sunRoomY = 5;
+    GameState s = test::levelInPlay().playerIn({21, 5}).sunIn({1, 5});
     s.scannerRooms[0] = Room{1, 5};
     s.wormholeRoomA = Room{1, 5};
     return s;

@@ -8,33 +8,21 @@
 
 #include "game/flow.h"
 #include "game/steps.h"
-#include "tests/support/scripted_devices.h"
-#include "tests/support/spy_layer.h"
+#include "tests/support/game_states.h"
+#include "tests/support/spied_game.h"
 
 namespace qm::test {
 namespace {
 
-// A run whose clock starts one hour after midnight: with the clock moving a
-// millisecond per frame, its sun never finds the idle player in six levels.
-constexpr ClockReference calmStart{3600u * 1000u, 0};
-
-struct FlowTest : ::testing::Test {
-    ScriptedRig rig{calmStart};
-    SpyLayer spy{rig.layer};
-    GameState s;
-
-    std::string row(int r) const { return textRow(rig.display.shown, r); }
-    std::string pageRow(int r) const { return textRow(rig.layer.page(), r); }
-    bool waitingIn(const char* event) const { return !spy.events.empty() && spy.events.back() == event; }
-};
+using FlowTest = SpiedGame;
 
 TEST_F(FlowTest, TitleThenBannerThenTheFirstFrames) {
     std::uint32_t pauseStart = 0;
     bool pauseKeyTyped = false;
     rig.host.onSleep = [&](std::uint32_t now) {
         if (waitingIn("waitForKey") && now >= 100) {
-            EXPECT_EQ(row(1).substr(0, 10), "Quellmarch");
-            EXPECT_EQ(row(2).substr(0, 27), "Press any key to start game");
+            EXPECT_EQ(shownRow(1).substr(0, 10), "Quellmarch");
+            EXPECT_EQ(shownRow(2).substr(0, 27), "Press any key to start game");
             rig.type("d");
         }
         if (waitingIn("waitForKeyOrSeconds 8")) {
@@ -51,15 +39,15 @@ TEST_F(FlowTest, TitleThenBannerThenTheFirstFrames) {
         if (spy.frames == 1) {
             EXPECT_EQ(s.level, 1);
             EXPECT_EQ(s.sunStepPeriod, 8);
-            EXPECT_EQ(pageRow(7), "      LEVEL 1                           ");
+            EXPECT_EQ(drawnRow(7), "      LEVEL 1                           ");
             EXPECT_EQ(s.timeLeft, 300);
         }
         if (spy.frames == 2) {
             // the first frame's presentFrame showed the banner page once more
-            EXPECT_EQ(row(7).substr(6, 8), "LEVEL 1 ");
+            EXPECT_EQ(shownRow(7).substr(6, 8), "LEVEL 1 ");
         }
         if (spy.frames == 3) {
-            EXPECT_EQ(row(1).substr(0, 15), "TIME LEFT: 300 ");
+            EXPECT_EQ(shownRow(1).substr(0, 15), "TIME LEFT: 300 ");
             xAfterFirstPolls = s.playerX;
             yAfterFirstPolls = s.playerY;
             rig.layer.requestEnd();
@@ -112,8 +100,7 @@ TEST_F(FlowTest, SteeringKeysMoveOnePixelAndOthersNothing) {
 }
 
 TEST(Countdown, CompletesInTheFrameWhoseTickWrapsToZero) {
-    GameState s;
-    s.timeLeft = 2;
+    GameState s = stateWith().countdown(2);
     int frames = 0;
     while (!advanceCountdown(s)) ++frames;
     EXPECT_EQ(frames + 1, 1200);
@@ -123,14 +110,9 @@ TEST(Countdown, CompletesInTheFrameWhoseTickWrapsToZero) {
 
 // A whole game, six levels of 180 000 frames each, to the victory screen.
 TEST_F(FlowTest, SixLevelsRunTheirFramesToTheVictoryScreen) {
-    rig.host.yieldsPerMs = 1000;
-    spy.recordPrints = false;
+    playAtFramePace([this] { return s.level == 1 ? "go\r" : "\r"; });
     std::map<int, std::uint64_t> framesPerLevel;
     std::map<int, std::int32_t> counterAtLevelStart;
-    rig.host.onSleep = [&](std::uint32_t) {
-        if (waitingIn("waitForKey")) rig.type("k");
-        if (waitingIn("readLine")) rig.type(s.level == 1 ? "go\r" : "\r");
-    };
     spy.onFrameStart = [&] {
         if (framesPerLevel[s.level]++ == 0) counterAtLevelStart[s.level] = s.sunStepCounter;
         ASSERT_GE(s.timeLeft, 1);
@@ -138,10 +120,10 @@ TEST_F(FlowTest, SixLevelsRunTheirFramesToTheVictoryScreen) {
         ASSERT_LT(s.timeTick, 600);
         if (s.level == 2 && framesPerLevel[2] == 2) {
             // the banner was printed over the level-complete screen and the answer typed there
-            EXPECT_EQ(row(1).substr(0, 27), "TIME OUT! LEVEL COMPLETED! ");
-            EXPECT_EQ(row(2).substr(0, 21), "Going to next level!!");
-            EXPECT_EQ(row(3).substr(0, 5), "? go ");
-            EXPECT_EQ(row(7).substr(6, 8), "LEVEL 2 ");
+            EXPECT_EQ(shownRow(1).substr(0, 27), "TIME OUT! LEVEL COMPLETED! ");
+            EXPECT_EQ(shownRow(2).substr(0, 21), "Going to next level!!");
+            EXPECT_EQ(shownRow(3).substr(0, 5), "? go ");
+            EXPECT_EQ(shownRow(7).substr(6, 8), "LEVEL 2 ");
         }
     };
     runGame(s, spy);
@@ -150,13 +132,11 @@ TEST_F(FlowTest, SixLevelsRunTheirFramesToTheVictoryScreen) {
     EXPECT_EQ(s.level, 7);
     EXPECT_EQ(counterAtLevelStart[2], 0);
     for (int level = 3; level <= 6; ++level) EXPECT_EQ(counterAtLevelStart[level], 2) << level;
-    ASSERT_GE(spy.events.size(), 2u);
-    EXPECT_EQ(spy.events[spy.events.size() - 2], "readLine");
-    EXPECT_EQ(spy.events.back(), "endProgram");
-    EXPECT_EQ(row(1).substr(0, 40), "YOU HAVE WON THE SUN GAMES!! The End!!! ");
-    EXPECT_EQ(row(2).substr(0, 3), ":) ");
-    EXPECT_EQ(row(4).substr(0, 21), "Created By: Tovmarin ");
-    EXPECT_EQ(row(5).substr(0, 3), "?  ");
+    EXPECT_TRUE(endedAfterAPrompt(spy));
+    EXPECT_EQ(shownRow(1).substr(0, 40), "YOU HAVE WON THE SUN GAMES!! The End!!! ");
+    EXPECT_EQ(shownRow(2).substr(0, 3), ":) ");
+    EXPECT_EQ(shownRow(4).substr(0, 21), "Created By: Tovmarin ");
+    EXPECT_EQ(shownRow(5).substr(0, 3), "?  ");
 }
 
 }  // namespace

@@ -73,22 +73,16 @@ Effects joined(const std::vector<std::string>& calls) {
 // The wormhole exit cue is two frames from sounding and the level one frame
 // from its end.
 GameState twoFramesFromTheEnd() {
-    GameState s = test::levelInPlay();
-    s.playerRoomX = 20;
-    s.playerRoomY = 5;
-    s.sunRoomX = 20;
-    s.sunRoomY = 5;
-    s.sunX = 354;
-    s.sunY = 60;
+    GameState s = test::levelInPlay()
+                      .playerIn({20, 5})
+                      .sunIn({20, 5})
+                      .sunAt(354, 60)
+                      .wormholeAt(250, 40)
+                      .exitCueArmed(18)
+                      .countdown(1, 598);
     s.sunStepCounter = s.sunStepPeriod - 1;
     s.scannerRooms[0] = Room{20, 5};
     s.wormholeRoomA = Room{20, 5};
-    s.wormholeX = 250;
-    s.wormholeY = 40;
-    s.exitCuePending = 1;
-    s.exitCueFrames = 18;
-    s.timeLeft = 1;
-    s.timeTick = 598;
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "game/steps.h"
 #include "present/random.h"
 #include "tests/support/fake_layer.h"
+#include "tests/support/game_states.h"
 #include "tests/support/scripted_devices.h"
 
 namespace qm {
@@ -18,6 +19,18 @@ namespace {
 using Attempt = std::array<int, 12>;
 
 const Attempt acceptable{5, 7, 3, 3, 4, 4, 6, 6, 3, 4, 12, 9};
+
+// The rooms an attempt places, in the order it draws them.
+enum class Placed { player, scanner1, scanner2, scanner3, mouthA, mouthB };
+
+// The acceptable attempt with one of its rooms drawn elsewhere.
+Attempt acceptableWith(Placed placed, Room room) {
+    Attempt attempt = acceptable;
+    const auto column = 2 * static_cast<std::size_t>(placed);
+    attempt[column] = room.column;
+    attempt[column + 1] = room.row;
+    return attempt;
+}
 
 void script(test::FakeLayer& layer, const std::vector<Attempt>& attempts) {
     for (const Attempt& attempt : attempts) {
@@ -59,37 +72,36 @@ void expectValidPlacement(const GameState& s) {
     EXPECT_NE(s.wormholeRoomA, s.wormholeRoomB);
 }
 
+// A valid placement, of the rooms the attempt drew.
+void expectPlacementOf(const GameState& s, const Attempt& v) {
+    expectValidPlacement(s);
+    EXPECT_EQ(s.playerRoomX, v[0]);
+    EXPECT_EQ(s.playerRoomY, v[1]);
+    EXPECT_EQ(s.scannerRooms[0], (Room{v[2], v[3]}));
+    EXPECT_EQ(s.scannerRooms[1], (Room{v[4], v[5]}));
+    EXPECT_EQ(s.scannerRooms[2], (Room{v[6], v[7]}));
+    EXPECT_EQ(s.wormholeRoomA, (Room{v[8], v[9]}));
+    EXPECT_EQ(s.wormholeRoomB, (Room{v[10], v[11]}));
+}
+
 // A state as the end of a level may leave it: every placement field off its start value.
 GameState leftOverState() {
-    GameState s;
-    s.level = 3;
-    s.sunStepPeriod = 6;
-    s.playerX = -7;
-    s.playerY = 260;
-    s.playerRoomX = 21;
-    s.playerRoomY = -1;
-    s.sunRoomX = 9;
-    s.sunRoomY = 4;
-    s.sunX = 33;
-    s.sunY = 44;
-    s.timeLeft = 17;
-    s.scannerPresent = 0;
-    s.scanEnabled = 1;
-    s.exitCuePending = 1;
-    s.exitCueFrames = 13;
+    GameState s = test::stateWith()
+                      .atLevel(3, 6)
+                      .playerIn({21, -1})
+                      .playerAt(-7, 260)
+                      .sunIn({9, 4})
+                      .sunAt(33, 44)
+                      .sunLeg(3, 250, 123)
+                      .sunSound(4)
+                      .countdown(17)
+                      .scannerTaken()
+                      .exitCueArmed(13);
     s.sunStepCounter = 2;
     s.sunContact = 1;
-    s.sunHeadingSet = 1;
-    s.sunHeading = 3;
-    s.sunLegSteps = 250;
-    s.sunLegSet = 1;
-    s.sunLegLength = 123;
-    s.sunSound = 4;
-    s.timeTick = 0;
     s.starX = 299;
     s.starY = 5;
     s.keyText = "q";
-    s.pollCount = 0;
     return s;
 }
 
@@ -132,57 +144,45 @@ TEST(PlaceLevel, AcceptedFirstAttemptStoresItsDrawsInOrder) {
     const GameState before = s;
     placeLevel(s, layer);
     EXPECT_EQ(layer.calls, drawsOfAttempts(1));
-    expectValidPlacement(s);
-    EXPECT_EQ(s.playerRoomX, 5);
-    EXPECT_EQ(s.playerRoomY, 7);
-    EXPECT_EQ(s.scannerRooms[0], (Room{3, 3}));
-    EXPECT_EQ(s.scannerRooms[1], (Room{4, 4}));
-    EXPECT_EQ(s.scannerRooms[2], (Room{6, 6}));
-    EXPECT_EQ(s.wormholeRoomA, (Room{3, 4}));
-    EXPECT_EQ(s.wormholeRoomB, (Room{12, 9}));
+    expectPlacementOf(s, acceptable);
     expectCarriedOver(s, before);
 }
 
 TEST(PlaceLevel, EachRuleRejectsAnAttemptThatLeavesNoTrace) {
     struct Case {
         const char* rule;
-        Attempt first;
+        Placed moved;  // the one room drawn elsewhere than in the acceptable attempt
+        Room to;
     };
     const Case cases[] = {
-        {"mouth A in column 0", {5, 7, 3, 3, 4, 4, 6, 6, 0, 4, 12, 9}},
-        {"mouth A in row 0", {5, 7, 3, 3, 4, 4, 6, 6, 3, 0, 12, 9}},
-        {"mouth B in column 0", {5, 7, 3, 3, 4, 4, 6, 6, 3, 4, 0, 9}},
-        {"mouth B in row 0", {5, 7, 3, 3, 4, 4, 6, 6, 3, 4, 12, 0}},
-        {"mouths in one room", {5, 7, 3, 3, 4, 4, 6, 6, 3, 4, 3, 4}},
-        {"scanners 1 and 2 in one room", {5, 7, 3, 3, 3, 3, 6, 6, 3, 4, 12, 9}},
-        {"scanners 1 and 3 in one room", {5, 7, 3, 3, 4, 4, 3, 3, 3, 4, 12, 9}},
-        {"scanners 3 and 2 in one room", {5, 7, 3, 3, 4, 4, 4, 4, 3, 4, 12, 9}},
-        {"scanner 1 in column 0", {5, 7, 0, 3, 4, 4, 6, 6, 3, 4, 12, 9}},
-        {"scanner 1 in row 0", {5, 7, 3, 0, 4, 4, 6, 6, 3, 4, 12, 9}},
-        {"scanner 2 in column 0", {5, 7, 3, 3, 0, 4, 6, 6, 3, 4, 12, 9}},
-        {"scanner 2 in row 0", {5, 7, 3, 3, 4, 0, 6, 6, 3, 4, 12, 9}},
-        {"scanner 3 in column 0", {5, 7, 3, 3, 4, 4, 0, 6, 3, 4, 12, 9}},
-        {"scanner 3 in row 0", {5, 7, 3, 3, 4, 4, 6, 0, 3, 4, 12, 9}},
-        {"player in column 1", {1, 7, 3, 3, 4, 4, 6, 6, 3, 4, 12, 9}},
-        {"player in column 0", {0, 7, 3, 3, 4, 4, 6, 6, 3, 4, 12, 9}},
-        {"player in row 1", {5, 1, 3, 3, 4, 4, 6, 6, 3, 4, 12, 9}},
-        {"player in row 0", {5, 0, 3, 3, 4, 4, 6, 6, 3, 4, 12, 9}},
+        {"mouth A in column 0", Placed::mouthA, {0, 4}},
+        {"mouth A in row 0", Placed::mouthA, {3, 0}},
+        {"mouth B in column 0", Placed::mouthB, {0, 9}},
+        {"mouth B in row 0", Placed::mouthB, {12, 0}},
+        {"mouths in one room", Placed::mouthB, {3, 4}},
+        {"scanners 1 and 2 in one room", Placed::scanner2, {3, 3}},
+        {"scanners 1 and 3 in one room", Placed::scanner3, {3, 3}},
+        {"scanners 3 and 2 in one room", Placed::scanner3, {4, 4}},
+        {"scanner 1 in column 0", Placed::scanner1, {0, 3}},
+        {"scanner 1 in row 0", Placed::scanner1, {3, 0}},
+        {"scanner 2 in column 0", Placed::scanner2, {0, 4}},
+        {"scanner 2 in row 0", Placed::scanner2, {4, 0}},
+        {"scanner 3 in column 0", Placed::scanner3, {0, 6}},
+        {"scanner 3 in row 0", Placed::scanner3, {6, 0}},
+        {"player in column 1", Placed::player, {1, 7}},
+        {"player in column 0", Placed::player, {0, 7}},
+        {"player in row 1", Placed::player, {5, 1}},
+        {"player in row 0", Placed::player, {5, 0}},
     };
     const Attempt second{2, 2, 20, 10, 1, 1, 7, 2, 20, 1, 1, 10};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
         test::FakeLayer layer;
-        script(layer, {c.first, second});
+        script(layer, {acceptableWith(c.moved, c.to), second});
         GameState s = leftOverState();
         placeLevel(s, layer);
-        EXPECT_EQ(layer.calls, drawsOfAttempts(2)) << c.rule;
-        expectValidPlacement(s);
-        EXPECT_EQ(s.playerRoomX, 2) << c.rule;
-        EXPECT_EQ(s.playerRoomY, 2) << c.rule;
-        EXPECT_EQ(s.scannerRooms[0], (Room{20, 10})) << c.rule;
-        EXPECT_EQ(s.scannerRooms[1], (Room{1, 1})) << c.rule;
-        EXPECT_EQ(s.scannerRooms[2], (Room{7, 2})) << c.rule;
-        EXPECT_EQ(s.wormholeRoomA, (Room{20, 1})) << c.rule;
-        EXPECT_EQ(s.wormholeRoomB, (Room{1, 10})) << c.rule;
+        EXPECT_EQ(layer.calls, drawsOfAttempts(2));
+        expectPlacementOf(s, second);
     }
 }
 
@@ -213,9 +213,7 @@ TEST(PlaceLevel, CombinationsTheRulesLeaveOpenAreAccepted) {
 
 TEST(PlaceLevel, KeepsTryingWithoutALimit) {
     test::FakeLayer layer;
-    Attempt rejected = acceptable;
-    rejected[10] = 0;  // mouth B in column 0
-    std::vector<Attempt> attempts(40, rejected);
+    std::vector<Attempt> attempts(40, acceptableWith(Placed::mouthB, {0, 9}));
     attempts.push_back(acceptable);
     script(layer, attempts);
     GameState s;
@@ -256,17 +254,6 @@ Prediction predictPlacement(std::uint32_t startState, double seconds) {
     } while (!acceptedBy(prediction.accepted) && prediction.attempts < 1000);
     prediction.finalState = generator.state();
     return prediction;
-}
-
-void expectPlacementOf(const GameState& s, const Attempt& v) {
-    expectValidPlacement(s);
-    EXPECT_EQ(s.playerRoomX, v[0]);
-    EXPECT_EQ(s.playerRoomY, v[1]);
-    EXPECT_EQ(s.scannerRooms[0], (Room{v[2], v[3]}));
-    EXPECT_EQ(s.scannerRooms[1], (Room{v[4], v[5]}));
-    EXPECT_EQ(s.scannerRooms[2], (Room{v[6], v[7]}));
-    EXPECT_EQ(s.wormholeRoomA, (Room{v[8], v[9]}));
-    EXPECT_EQ(s.wormholeRoomB, (Room{v[10], v[11]}));
 }
 
 constexpr ClockReference eightInTheMorning{8 * 3600 * 1000, 0};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "present/redraw_pace.h"
+#include "tests/support/clock_readings.h"
 
 namespace qm {
 namespace {
@@ -14,11 +15,11 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = RedrawPace::Clock;
 
-Clock::time_point at(int ms) { return Clock::time_point{} + milliseconds(ms); }
+using test::clockAt;
 
 TEST(RedrawPace, TheFirstRedrawIsAllowedAtOnce) {
     const RedrawPace pace(milliseconds(10), 2);
-    EXPECT_EQ(pace.waitBefore(at(0)), Clock::duration::zero());
+    EXPECT_EQ(pace.waitBefore(clockAt(0)), Clock::duration::zero());
     EXPECT_EQ(pace.waitBefore(Clock::now()), Clock::duration::zero());
 }
 
@@ -45,21 +46,21 @@ TEST(RedrawPace, AllowsTwoAtOnceAfterStillnessThenOnePerGap) {
         RedrawPace pace(milliseconds(10), 2);
         std::string made;
         for (int ms : c.redrawnMs) {
-            EXPECT_EQ(pace.waitBefore(at(ms)), Clock::duration::zero()) << "the case's own redraw at " << ms;
-            pace.redrawn(at(ms));
+            EXPECT_EQ(pace.waitBefore(clockAt(ms)), Clock::duration::zero()) << "the case's own redraw at " << ms;
+            pace.redrawn(clockAt(ms));
             made += std::to_string(ms) + " ";
         }
-        EXPECT_EQ(pace.waitBefore(at(c.askedMs)), milliseconds(c.waitMs))
+        EXPECT_EQ(pace.waitBefore(clockAt(c.askedMs)), milliseconds(c.waitMs))
             << "redrawn at " << made << "asked at " << c.askedMs << " ms";
     }
 }
 
 TEST(RedrawPace, ABurstOfOneKeepsEveryRedrawAGapApart) {
     RedrawPace pace(milliseconds(10), 1);
-    pace.redrawn(at(100));
-    EXPECT_EQ(pace.waitBefore(at(100)), milliseconds(10));
-    EXPECT_EQ(pace.waitBefore(at(107)), milliseconds(3));
-    EXPECT_EQ(pace.waitBefore(at(500)), Clock::duration::zero());
+    pace.redrawn(clockAt(100));
+    EXPECT_EQ(pace.waitBefore(clockAt(100)), milliseconds(10));
+    EXPECT_EQ(pace.waitBefore(clockAt(107)), milliseconds(3));
+    EXPECT_EQ(pace.waitBefore(clockAt(500)), Clock::duration::zero());
 }
 
 TEST(RedrawPace, OverAnySecondOfChangeAtMostAHundredAndABurst) {

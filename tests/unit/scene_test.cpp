@@ -8,6 +8,7 @@
 
 #include "game/steps.h"
 #include "tests/support/fake_layer.h"
+#include "tests/support/game_states.h"
 #include "tests/support/scripted_devices.h"
 
 namespace qm {
@@ -19,18 +20,8 @@ std::string padded(std::string text) {
 }
 
 // The example of the read-out: countdown 287, scanner taken.
-GameState readoutExample() {
-    GameState s;
-    s.timeLeft = 287;
-    s.scannerPresent = 0;
-    s.scanEnabled = 1;
-    s.sunRoomX = 1;
-    s.sunRoomY = 1;
-    s.playerRoomX = 5;
-    s.playerRoomY = 7;
-    s.wormholeRoomA = {3, 4};
-    s.wormholeRoomB = {12, 9};
-    return s;
+test::StateBuilder readoutExample() {
+    return test::stateWith().playerIn({5, 7}).sunIn({1, 1}).countdown(287).scannerTaken().mouthsIn({3, 4}, {12, 9});
 }
 
 std::unique_ptr<test::ScriptedRig> openedRig() {
@@ -39,12 +30,17 @@ std::unique_ptr<test::ScriptedRig> openedRig() {
     return rig;
 }
 
+// The read-out of `s` drawn on a page just opened.
+std::unique_ptr<test::ScriptedRig> readoutOnAPage(const GameState& s) {
+    auto rig = openedRig();
+    drawReadout(s, rig->layer);
+    return rig;
+}
+
 // --- the read-out -------------------------------------------------------------
 
 TEST(DrawReadout, FourRowsOfTheExampleOnThePage) {
-    auto rig = openedRig();
-    GameState s = readoutExample();
-    drawReadout(s, rig->layer);
+    auto rig = readoutOnAPage(readoutExample());
     const Page& page = rig->layer.page();
     EXPECT_EQ(test::textRow(page, 1), padded("TIME LEFT: 287 SCAN:SUN: X: 1  Y: 1 "));
     EXPECT_EQ(test::textRow(page, 2), padded("YOU: X: 5  Y: 7 "));
@@ -70,23 +66,18 @@ TEST(DrawReadout, PrintsEachNumberWithItsSpaceAsOneText) {
 
 TEST(DrawReadout, RoomsJustPastTheGrid) {
     struct Case {
-        int column;
-        int row;
+        Room player;
         const char* text;
     };
     // A negative number has no leading space: no blank after the colon.
     const Case cases[] = {
-        {-1, 5, "YOU: X:-1  Y: 5 "},
-        {21, 5, "YOU: X: 21  Y: 5 "},
-        {7, 11, "YOU: X: 7  Y: 11 "},
-        {3, -1, "YOU: X: 3  Y:-1 "},
+        {{-1, 5}, "YOU: X:-1  Y: 5 "},
+        {{21, 5}, "YOU: X: 21  Y: 5 "},
+        {{7, 11}, "YOU: X: 7  Y: 11 "},
+        {{3, -1}, "YOU: X: 3  Y:-1 "},
     };
     for (const Case& c : cases) {
-        auto rig = openedRig();
-        GameState s = readoutExample();
-        s.playerRoomX = c.column;
-        s.playerRoomY = c.row;
-        drawReadout(s, rig->layer);
+        auto rig = readoutOnAPage(readoutExample().playerIn(c.player));
         EXPECT_EQ(test::textRow(rig->layer.page(), 2), padded(c.text));
     }
 }
@@ -100,11 +91,9 @@ TEST(DrawReadout, OnlyTheCountdownBeforeTheScannerIsTaken) {
     // Anything but 1 keeps the room lines off.
     const Case cases[] = {{0, 287, "TIME LEFT: 287 "}, {0, 300, "TIME LEFT: 300 "}, {2, 5, "TIME LEFT: 5 "}};
     for (const Case& c : cases) {
-        auto rig = openedRig();
-        GameState s = readoutExample();
+        GameState s = readoutExample().countdown(c.timeLeft);
         s.scanEnabled = c.scanEnabled;
-        s.timeLeft = c.timeLeft;
-        drawReadout(s, rig->layer);
+        auto rig = readoutOnAPage(s);
         const Page& page = rig->layer.page();
         EXPECT_EQ(test::textRow(page, 1), padded(c.row1));
         for (int row = 2; row <= 25; ++row) EXPECT_EQ(test::textRow(page, row), padded("")) << row;
@@ -117,19 +106,13 @@ TEST(DrawReadout, OnlyTheCountdownBeforeTheScannerIsTaken) {
 
 TEST(DrawCross, TwoWhiteDiagonalsThroughThePlayer) {
     test::FakeLayer layer;
-    GameState s;
-    s.playerX = 100;
-    s.playerY = 97;
-    drawCross(s, layer);
+    drawCross(test::stateWith().playerAt(100, 97), layer);
     EXPECT_EQ(layer.calls, (std::vector<std::string>{"line 95 92 105 102 15", "line 95 102 105 92 15"}));
 }
 
 TEST(DrawCross, OnThePage) {
     auto rig = openedRig();
-    GameState s;
-    s.playerX = 2;
-    s.playerY = 100;
-    drawCross(s, rig->layer);
+    drawCross(test::stateWith().playerAt(2, 100), rig->layer);
     std::set<std::pair<int, int>> lit;
     const Page& page = rig->layer.page();
     for (int y = 0; y < pageHeight; ++y) {
@@ -150,13 +133,7 @@ TEST(DrawCross, OnThePage) {
 
 TEST(DrawCircles, ScannerSunAndMouthsWithTheirRadiiAndColours) {
     test::FakeLayer layer;
-    GameState s;
-    s.scannerX = 100;
-    s.scannerY = 101;
-    s.sunX = -40;
-    s.sunY = 250;
-    s.wormholeX = 102;
-    s.wormholeY = 103;
+    const GameState s = test::stateWith().sunAt(-40, 250).scannerAt(100, 101).wormholeAt(102, 103);
     drawScannerCircle(s, layer);
     drawWormholeCircle(s, layer);
     drawSunCircle(s, layer);  // player and sun both in room (0, 0)
@@ -178,14 +155,7 @@ TEST(DrawCircles, SunOnlyInThePlayersRoom) {
     };
     for (const Case& c : cases) {
         test::FakeLayer layer;
-        GameState s;
-        s.sunRoomX = c.sun.column;
-        s.sunRoomY = c.sun.row;
-        s.playerRoomX = c.player.column;
-        s.playerRoomY = c.player.row;
-        s.sunX = 150;
-        s.sunY = 60;
-        drawSunCircle(s, layer);
+        drawSunCircle(test::stateWith().playerIn(c.player).sunIn(c.sun).sunAt(150, 60), layer);
         const std::vector<std::string> expected =
             c.drawn ? std::vector<std::string>{"circle 150 60 50 14"} : std::vector<std::string>{};
         EXPECT_EQ(layer.calls, expected) << c.player.column << "," << c.player.row;

@@ -5,22 +5,20 @@
 
 #include "game/steps.h"
 #include "tests/support/fake_layer.h"
+#include "tests/support/game_states.h"
 
 namespace qm {
 namespace {
 
 using test::Calls;
 
-// The sun at (100, 100) in room (4, 4), the player in the same room.
-GameState sunAndPlayerTogether(std::int32_t playerX, std::int32_t playerY) {
-    GameState s;
-    s.sunRoomX = s.sunRoomY = 4;
-    s.playerRoomX = s.playerRoomY = 4;
-    s.sunX = s.sunY = 100;
-    s.playerX = playerX;
-    s.playerY = playerY;
-    s.sunSound = 1;
-    return s;
+const Room sunsRoom{4, 4};
+// Another room of the sun's row: with the player there, the sun roams.
+const Room roomAside{9, 4};
+
+// The sun at (100, 100) in its room, its sound open, and the player at (x, y) in `playerRoom`.
+test::StateBuilder sunAndPlayer(Room playerRoom, std::int32_t x, std::int32_t y) {
+    return test::stateWith().playerIn(playerRoom).playerAt(x, y).sunIn(sunsRoom).sunAt(100, 100).sunSound(1);
 }
 
 TEST(SunOpen, OpensSunOggIntoTheSunsHandle) {
@@ -43,7 +41,7 @@ TEST(SunKill, BoundsAreInclusiveOnBothAxes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        GameState s = sunAndPlayerTogether(c.x, c.y);
+        GameState s = sunAndPlayer(sunsRoom, c.x, c.y);
         test::FakeLayer layer;
         EXPECT_EQ(checkSunContact(s, layer), c.killed);
         EXPECT_EQ(s.sunContact, 1);
@@ -53,9 +51,7 @@ TEST(SunKill, BoundsAreInclusiveOnBothAxes) {
 TEST(SunKill, NeedsTheSameRoomColumnAndRow) {
     for (Room neighbour : {Room{5, 4}, Room{4, 5}, Room{3, 3}}) {
         SCOPED_TRACE(std::to_string(neighbour.column) + "," + std::to_string(neighbour.row));
-        GameState s = sunAndPlayerTogether(100, 100);
-        s.playerRoomX = neighbour.column;
-        s.playerRoomY = neighbour.row;
+        GameState s = sunAndPlayer(neighbour, 100, 100);
         test::FakeLayer layer;
         EXPECT_FALSE(checkSunContact(s, layer));
         EXPECT_EQ(s.sunContact, 0);
@@ -70,9 +66,7 @@ TEST(SunTick, CountsAFrameAndClearsContactWhenEitherIndexDiffers) {
     };
     const Tick cases[] = {{{4, 4}, 1}, {{5, 4}, 0}, {{4, 5}, 0}, {{5, 5}, 0}};
     for (const auto& c : cases) {
-        GameState s = sunAndPlayerTogether(100, 100);
-        s.playerRoomX = c.player.column;
-        s.playerRoomY = c.player.row;
+        GameState s = sunAndPlayer(c.player, 100, 100);
         s.sunContact = 1;
         s.sunStepCounter = 3;
         tickSun(s);
@@ -82,7 +76,7 @@ TEST(SunTick, CountsAFrameAndClearsContactWhenEitherIndexDiffers) {
 }
 
 TEST(SunMove, StepsOnlyWhenTheCounterReachesThePeriod) {
-    GameState s = sunAndPlayerTogether(150, 150);
+    GameState s = sunAndPlayer(sunsRoom, 150, 150);
     s.sunContact = 1;
     s.sunStepPeriod = 3;
     test::FakeLayer layer;
@@ -110,15 +104,10 @@ TEST(SunChase, OnePixelPerAxisAndNoneOnAnEqualAxis) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.playerX) + "," + std::to_string(c.playerY));
-        GameState s = sunAndPlayerTogether(c.playerX, c.playerY);
+        GameState s = sunAndPlayer(sunsRoom, c.playerX, c.playerY).sunLeg(2, 17, 300);
         s.sunContact = 1;
         s.sunStepPeriod = 8;
         s.sunStepCounter = 8;
-        s.sunHeadingSet = 1;
-        s.sunHeading = 2;
-        s.sunLegSteps = 17;
-        s.sunLegSet = 1;
-        s.sunLegLength = 300;
         test::FakeLayer layer;
         moveSun(s, layer);
         EXPECT_EQ(s.sunX, c.sunX);
@@ -150,8 +139,7 @@ void takeRoamingStep(GameState& s, Layer& layer) {
 }
 
 TEST(SunRoam, FirstStepOfALegDrawsHeadingBeforeTheMoveAndLengthAfterTheCount) {
-    GameState s = sunAndPlayerTogether(100, 100);
-    s.playerRoomX = 9;
+    GameState s = sunAndPlayer(roomAside, 100, 100);
     DrawProbe layer;
     layer.state = &s;
     layer.drawResults = {2, 321};
@@ -179,8 +167,7 @@ TEST(SunRoam, EachHeadingMovesOnePixel) {
     };
     const Heading cases[] = {{0, 101, 100}, {1, 100, 101}, {2, 99, 100}, {3, 100, 99}};
     for (const auto& c : cases) {
-        GameState s = sunAndPlayerTogether(100, 100);
-        s.playerRoomX = 9;
+        GameState s = sunAndPlayer(roomAside, 100, 100);
         test::FakeLayer layer;
         layer.drawResults = {c.heading, 500};
         takeRoamingStep(s, layer);
@@ -192,8 +179,7 @@ TEST(SunRoam, EachHeadingMovesOnePixel) {
 TEST(SunRoam, LegsLastLengthPlusTwoHundredSteps) {
     for (int length : {0, 599}) {
         SCOPED_TRACE(length);
-        GameState s = sunAndPlayerTogether(100, 100);
-        s.playerRoomX = 9;
+        GameState s = sunAndPlayer(roomAside, 100, 100);
         test::FakeLayer layer;
         layer.drawResults = {0, length, 1, 5};
         const int legSteps = length + 200;
@@ -216,17 +202,16 @@ TEST(SunRoam, LegsLastLengthPlusTwoHundredSteps) {
 }
 
 TEST(SunRoam, AChaseInterruptsALegWithoutChangingIt) {
-    GameState s = sunAndPlayerTogether(100, 150);
-    s.playerRoomX = 9;
+    GameState s = sunAndPlayer(roomAside, 100, 150);
     test::FakeLayer layer;
     layer.drawResults = {0, 0};
     for (int i = 0; i < 50; ++i) takeRoamingStep(s, layer);
-    s.playerRoomX = 4;
+    s.playerRoomX = sunsRoom.column;
     s.sunContact = 1;
     for (int i = 0; i < 10; ++i) takeRoamingStep(s, layer);
     EXPECT_EQ(s.sunX, 150 - 10);
     EXPECT_EQ(s.sunY, 110);
-    s.playerRoomX = 9;
+    s.playerRoomX = roomAside.column;
     s.sunContact = 0;
     for (int i = 0; i < 150; ++i) takeRoamingStep(s, layer);
     EXPECT_EQ(s.sunX, 290);
@@ -245,8 +230,8 @@ bool sunFrame(GameState& s, Layer& layer, Between between) {
 }
 
 TEST(SunContact, EnteringFrameRoamsThenStopsAndStartsTheSoundOnce) {
-    GameState s = sunAndPlayerTogether(300, 205);
-    s.playerRoomY = 3;  // the row above the sun's, about to cross its bottom edge
+    // In the room above the sun's, about to cross its bottom edge.
+    GameState s = sunAndPlayer({4, 3}, 300, 205);
     s.sunStepPeriod = 1;
     test::FakeLayer layer;
     layer.drawResults = {3, 400};
@@ -280,7 +265,7 @@ TEST(SunContact, EnteringFrameRoamsThenStopsAndStartsTheSoundOnce) {
 }
 
 TEST(SunContact, ReenteringAfterPartingStartsTheSoundAgain) {
-    GameState s = sunAndPlayerTogether(300, 300);
+    GameState s = sunAndPlayer(sunsRoom, 300, 300);
     s.sunStepPeriod = 100;
     test::FakeLayer layer;
     auto stay = [](GameState&) {};
@@ -293,11 +278,10 @@ TEST(SunContact, ReenteringAfterPartingStartsTheSoundAgain) {
 }
 
 TEST(SunContact, KillInTheEnteringFrameStillStartsTheSound) {
-    GameState s = sunAndPlayerTogether(100, 100);
-    s.playerRoomX = 3;
+    GameState s = sunAndPlayer({3, 4}, 100, 100);
     test::FakeLayer layer;
     tickSun(s);
-    s.playerRoomX = 4;
+    s.playerRoomX = sunsRoom.column;
     EXPECT_TRUE(checkSunContact(s, layer));
     EXPECT_EQ(layer.calls, (Calls{"stop 1", "loop 1"}));
 }

@@ -15,7 +15,7 @@
 #include "tests/support/fake_layer.h"
 #include "tests/support/game_states.h"
 #include "tests/support/scripted_devices.h"
-#include "tests/support/spy_layer.h"
+#include "tests/support/spied_game.h"
 
 namespace qm {
 namespace {
@@ -33,12 +33,7 @@ Calls sunCalls(const Calls& calls, std::size_t from = 0) {
 }
 
 TEST(WorldFrame, APlayerCrossingSkipsTheSunsCrossingAndTheWrapForOneFrame) {
-    GameState s = test::levelInPlay();
-    s.playerRoomX = 0;
-    s.playerX = -15;
-    s.sunRoomX = 0;
-    s.sunRoomY = 5;
-    s.sunX = -15;
+    GameState s = test::levelInPlay().playerIn({0, 6}).playerAt(-15, 100).sunIn({0, 5}).sunAt(-15, 100);
     test::FakeLayer layer;
     ASSERT_EQ(runFrame(s, layer), FrameOutcome::Continue);
     EXPECT_EQ(layer.callsStartingWith("pixel").size(), 511u);
@@ -57,20 +52,14 @@ TEST(WorldFrame, APlayerCrossingSkipsTheSunsCrossingAndTheWrapForOneFrame) {
 
 TEST(WorldFrame, EnteringTheSunsRoomWithoutAWrapMeetsItThatFrameWithAWrapTheNext) {
     // Column 2 to column 1 needs no fold: contact at the end of the crossing frame.
-    GameState s = test::levelInPlay();
-    s.playerRoomX = 2;
-    s.playerRoomY = 1;
-    s.playerX = -15;
+    GameState s = test::levelInPlay().playerIn({2, 1}).playerAt(-15, 100);
     test::FakeLayer layer;
     ASSERT_EQ(runFrame(s, layer), FrameOutcome::Continue);
     EXPECT_EQ(s.sunContact, 1);
     EXPECT_EQ(layer.callsStartingWith("loop"), Calls{"loop 1"});
 
     // Column 20 to 21 meets a sun in column 1 only after the next frame's fold.
-    s = test::levelInPlay();
-    s.playerRoomX = 20;
-    s.playerRoomY = 1;
-    s.playerX = 355;
+    s = test::levelInPlay().playerIn({20, 1}).playerAt(355, 100);
     layer.calls.clear();
     ASSERT_EQ(runFrame(s, layer), FrameOutcome::Continue);
     EXPECT_EQ(s.sunContact, 0);
@@ -115,11 +104,8 @@ TEST(WorldFrame, PlayerPlacedOnAMouthGoesBackAndForthUntilASideKey) {
 }
 
 TEST(WorldFrame, AJumpIntoTheSunsRoomIsKilledAtTheExitPointThatFrame) {
-    GameState s = test::levelInPlay();
-    s.wormholeRoomA = Room{6, 6};
-    s.wormholeRoomB = Room{1, 1};
-    s.playerX = 110;
-    s.sunX = 70;  // 15 from the exit point (55, 100)
+    // The sun 15 from the exit point (55, 100).
+    GameState s = test::levelInPlay().playerAt(110, 100).sunAt(70, 100).mouthsIn({6, 6}, {1, 1});
     test::FakeLayer layer;
     layer.keys = {"d"};
     EXPECT_EQ(runFrame(s, layer), FrameOutcome::Killed);
@@ -129,9 +115,8 @@ TEST(WorldFrame, AJumpIntoTheSunsRoomIsKilledAtTheExitPointThatFrame) {
 }
 
 TEST(WorldFrame, PlacementDisarmsAPendingExitCue) {
-    GameState s = test::levelInPlay();
+    GameState s = test::levelInPlay().playerAt(110, 100);
     s.wormholeRoomA = Room{6, 6};
-    s.playerX = 110;
     test::FakeLayer layer;
     for (int frame = 0; frame < 15; ++frame) runFrame(s, layer);
     ASSERT_EQ(s.exitCuePending, 1);
@@ -147,9 +132,6 @@ TEST(WorldFrame, PlacementDisarmsAPendingExitCue) {
 }
 
 // --- whole games on the real presentation layer ---
-
-// A start one hour after midnight; the clock moves a millisecond per frame.
-constexpr ClockReference gameStart{3600u * 1000u, 0};
 
 int sign(std::int32_t v) { return (v > 0) - (v < 0); }
 
@@ -174,53 +156,31 @@ struct SunSeeker {
     }
 };
 
-struct WholeGame : ::testing::Test {
-    test::ScriptedRig rig{gameStart};
-    test::SpyLayer spy{rig.layer};
-    GameState s;
+struct WholeGame : test::SpiedGame {
     bool steering = false;
     SunSeeker seeker{s};
     std::map<int, std::uint64_t> framesInLevel;
 
-    // Keys for the title and the prompts; while steering, a key on every other
-    // poll, so that the key left queued by the title drains away.
+    // While steering, a key on every other poll, so that the key left queued
+    // by the title drains away.
     void SetUp() override {
-        rig.host.yieldsPerMs = 1000;
-        spy.recordPrints = false;
-        rig.host.onSleep = [this](std::uint32_t) {
-            if (waitingIn("waitForKey")) rig.type("k");
-            if (waitingIn("readLine")) onPrompt();
-        };
+        playAtFramePace();
         rig.host.onYieldEvery = 2;
         rig.host.onYield = [this](std::uint64_t) {
             if (steering) rig.type(seeker.nextKey());
         };
     }
 
-    void onPrompt() { rig.type("\r"); }
-
     void giveUpAfter(std::uint64_t frames, std::uint64_t limit) {
         if (frames < limit) return;
         ADD_FAILURE() << "the seeker never reached the sun";
         rig.layer.requestEnd();
     }
-
-    bool waitingIn(const char* event) const { return !spy.events.empty() && spy.events.back() == event; }
-    std::string shownRow(int r) const { return test::textRow(rig.display.shown, r); }
-    const Calls& sound() const { return rig.sound.calls; }
 };
 
 TEST_F(WholeGame, TheSunKillsASteeredPlayerAndTheGameEndsAtTheKilledScreen) {
     steering = true;
-    std::size_t soundCallsAtKill = 0;
     spy.onFrameStart = [this] { giveUpAfter(++framesInLevel[s.level], 5000); };
-    rig.host.onSleep = [&](std::uint32_t) {
-        if (waitingIn("waitForKey")) rig.type("k");
-        if (waitingIn("readLine") && soundCallsAtKill == 0) {
-            soundCallsAtKill = sound().size();
-            rig.type("\r");
-        }
-    };
     runGame(s, spy);
 
     EXPECT_EQ(s.level, 1);
@@ -229,14 +189,13 @@ TEST_F(WholeGame, TheSunKillsASteeredPlayerAndTheGameEndsAtTheKilledScreen) {
     EXPECT_LE(std::abs(s.playerX - s.sunX), 25);
     EXPECT_LE(std::abs(s.playerY - s.sunY), 25);
     EXPECT_EQ(s.sunContact, 1);
-    ASSERT_GE(spy.events.size(), 2u);
-    EXPECT_EQ(spy.events[spy.events.size() - 2], "readLine");
-    EXPECT_EQ(spy.events.back(), "endProgram");
+    EXPECT_TRUE(test::endedAfterAPrompt(spy));
     EXPECT_EQ(shownRow(1).substr(0, 35), "SUN HAS KILLED YOU !! Game Over :( ");
     EXPECT_EQ(shownRow(2).substr(0, 3), "?  ");
     // The sound was started as the player came in and is still on at the end.
     ASSERT_GE(sound().size(), 3u);
-    EXPECT_EQ(sound().size(), soundCallsAtKill);
+    ASSERT_EQ(soundCallsAtPrompts.size(), 1u);  // the killed screen's
+    EXPECT_EQ(sound().size(), soundCallsAtPrompts[0]);
     const auto lastStop = std::find(sound().rbegin(), sound().rend(), "stop 1");
     const auto lastLoop = std::find(sound().rbegin(), sound().rend(), "loop 1");
     ASSERT_NE(lastLoop, sound().rend());
@@ -248,7 +207,6 @@ TEST_F(WholeGame, TheSunsSoundAndLegCarryOverALevelChange) {
     steering = true;
     seeker.keepAway = 60;
     GameState atLevelEnd;
-    std::size_t soundCallsAtLevelEnd = 0;
     std::size_t soundCallsAtLevelTwo = 0;
     int contactFrames = 0;
     bool firstLegStepChecked = false;
@@ -294,19 +252,14 @@ TEST_F(WholeGame, TheSunsSoundAndLegCarryOverALevelChange) {
         }
         if (framesInLevel[2] == 12) rig.layer.requestEnd();
     };
-    rig.host.onSleep = [&](std::uint32_t) {
-        if (waitingIn("waitForKey")) rig.type("k");
-        if (waitingIn("readLine") && soundCallsAtLevelEnd == 0) {
-            soundCallsAtLevelEnd = sound().size();
-            rig.type("\r");
-        }
-    };
     runGame(s, spy);
 
     // The leg was under way, so carrying it over means something.
     ASSERT_EQ(atLevelEnd.sunLegSet, 1);
     ASSERT_GT(atLevelEnd.sunLegSteps, 0);
     EXPECT_TRUE(firstLegStepChecked);
+    ASSERT_EQ(soundCallsAtPrompts.size(), 1u);  // the level-complete screen's
+    const std::size_t soundCallsAtLevelEnd = soundCallsAtPrompts[0];
     ASSERT_GT(soundCallsAtLevelEnd, 0u);
     const Calls untilLevelEnd(sound().begin(), sound().begin() + static_cast<std::ptrdiff_t>(soundCallsAtLevelEnd));
     EXPECT_EQ(sunCalls(untilLevelEnd).back(), "loop 1");
@@ -337,9 +290,7 @@ TEST_F(WholeGame, SixLevelsToVictoryCarryTheSunsRhythmOver) {
     EXPECT_EQ(counterAtLevelStart[1], 0);
     EXPECT_EQ(counterAtLevelStart[2], 0);
     for (int level = 3; level <= 6; ++level) EXPECT_EQ(counterAtLevelStart[level], 2) << level;
-    ASSERT_GE(spy.events.size(), 2u);
-    EXPECT_EQ(spy.events[spy.events.size() - 2], "readLine");
-    EXPECT_EQ(spy.events.back(), "endProgram");
+    EXPECT_TRUE(test::endedAfterAPrompt(spy));
     EXPECT_EQ(shownRow(1).substr(0, 40), "YOU HAVE WON THE SUN GAMES!! The End!!! ");
     EXPECT_EQ(sound().front(), "open sun.ogg -> 1");
     // The idle player never met the sun: each frame stopped a silent sound.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "present/window_sleep.h"
+#include "tests/support/clock_readings.h"
 #include "tests/support/pages.h"
 
 namespace qm {
@@ -18,7 +19,7 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = WindowSleep::Clock;
 
-Clock::time_point at(int ms) { return Clock::time_point{} + milliseconds(ms); }
+using test::clockAt;
 
 using test::filled;
 
@@ -59,16 +60,16 @@ void play(const SleepCase& c) {
     for (const SleepStep& step : c.steps) {
         const std::string where = std::string(c.name) + ", step " + std::to_string(index++);
         switch (step.op) {
-        case SleepStep::Op::Redrawn: pace.redrawn(at(step.ms)); break;
+        case SleepStep::Op::Redrawn: pace.redrawn(clockAt(step.ms)); break;
         case SleepStep::Op::Give: EXPECT_EQ(handover.give(filled(step.value)), step.expected) << where; break;
         case SleepStep::Op::Take: {
             Page page = filled(255);
-            EXPECT_EQ(sleep.takePageIfDue(at(step.ms), page), step.expected) << where;
+            EXPECT_EQ(sleep.takePageIfDue(clockAt(step.ms), page), step.expected) << where;
             EXPECT_EQ(page.pixels[0], step.expected ? step.value : 255) << where;
             break;
         }
         case SleepStep::Op::Sleep: {
-            const std::optional<Clock::duration> limit = sleep.limit(at(step.ms));
+            const std::optional<Clock::duration> limit = sleep.limit(clockAt(step.ms));
             const std::optional<Clock::duration> wanted =
                 step.limitMs < 0 ? std::nullopt : std::optional<Clock::duration>(milliseconds(step.limitMs));
             EXPECT_EQ(limit, wanted) << where;

@@ -5,6 +5,7 @@
 
 #include "game/steps.h"
 #include "tests/support/fake_layer.h"
+#include "tests/support/game_states.h"
 
 namespace qm {
 namespace {
@@ -17,18 +18,13 @@ const Room mouthB{12, 9};
 
 // A level's objects as placement leaves them, the player in `room`.
 GameState levelWithPlayerAt(Room room, std::int32_t x, std::int32_t y) {
-    GameState s;
-    s.playerRoomX = room.column;
-    s.playerRoomY = room.row;
-    s.playerX = x;
-    s.playerY = y;
-    s.scannerPresent = 1;
-    s.scannerRooms = {Room{2, 2}, Room{5, 6}, Room{7, 8}};
-    s.scannerX = s.scannerY = 100;
-    s.wormholeRoomA = mouthA;
-    s.wormholeRoomB = mouthB;
-    s.wormholeX = s.wormholeY = 100;
-    return s;
+    return test::stateWith()
+        .playerIn(room)
+        .playerAt(x, y)
+        .scannerIn({2, 2}, {5, 6}, {7, 8})
+        .scannerAt(100, 100)
+        .mouthsIn(mouthA, mouthB)
+        .wormholeAt(100, 100);
 }
 
 TEST(Scanner, TouchSquareIncludesItsBounds) {
