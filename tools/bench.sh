@@ -11,7 +11,7 @@
 # go to the benchmark program:
 #   tools/bench.sh --benchmark_filter=frame
 # QM_PROBE_RUNS=3 runs the probe three times in a row; QM_PROBE_ONLY=1 skips
-# the benchmark program.
+# the benchmark program; QM_BENCH_BRIEF=1 runs everything briefly (below).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
@@ -21,34 +21,7 @@ cmake -S "$top" -B "$build" -DQM_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/
 cmake --build "$build" -j"$(nproc)" --target benchmarks latency_probe window_chase quellmarch
 
 work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display number itself and writes it once it is ready.
-display=""
-if command -v Xvfb >/dev/null; then
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  display=$(head -n 1 "$work/display" 2>/dev/null || true)
-fi
-if [ -n "$display" ]; then
-  export DISPLAY=":$display"
-else
-  echo "Xvfb did not start: the texture upload and key to screen are not timed" >&2
-  unset DISPLAY
-fi
+trap 'rm -rf "$work"' EXIT
 
 # One run of the probe against a fresh game in a scratch folder with the
 # sounds, on the null sound device. A level that starts the player on a
@@ -63,7 +36,8 @@ probe_run() {
   (cd "$work/play" && exec env ALSOFT_DRIVERS=null "$build/quellmarch") &
   game=$!
   status=0
-  "$build/bench/latency_probe" "$game" 60 || status=$?
+  # shellcheck disable=SC2086
+  "$build/bench/latency_probe" $probe_options "$game" "$probe_keys" || status=$?
   kill "$game" 2>/dev/null || true
   wait "$game" 2>/dev/null || true
   return "$status"
@@ -71,15 +45,30 @@ probe_run() {
 export -f probe_run
 export top build work
 
+# QM_BENCH_BRIEF=1 only shows that everything runs and every check holds, as
+# the test command does: each benchmark once for 10 ms, and the probe with no
+# time at the title, 2 s of play without keys, 1 s bare loops and 10 keys.
+# Its figures mean nothing. The options are words without spaces.
+benchmark_options="--benchmark_repetitions=10 --benchmark_min_time=0.2"
+probe_options=""
+probe_keys=60
+if [ "${QM_BENCH_BRIEF:-0}" = 1 ]; then
+  benchmark_options="--benchmark_repetitions=1 --benchmark_min_time=0.01"
+  probe_options="-t 0 -s 2 -b 1"
+  probe_keys=10
+fi
+export benchmark_options probe_options probe_keys
+
 # Repetitions run in random interleaving order, so that a burst of load from
 # elsewhere falls on a benchmark and its baseline alike; the ratios compare
 # the fastest repetitions.
-status=0
-if [ "${QM_PROBE_ONLY:-0}" != 1 ]; then
-  "$build/bench/benchmarks" --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
-    --benchmark_min_time=0.2 --benchmark_display_aggregates_only=true "$@" || status=$?
-fi
-if [ -n "$display" ]; then
+measure() {
+  local status=0
+  if [ "${QM_PROBE_ONLY:-0}" != 1 ]; then
+    # shellcheck disable=SC2086
+    "$build/bench/benchmarks" $benchmark_options --benchmark_enable_random_interleaving=true \
+      --benchmark_display_aggregates_only=true "$@" || status=$?
+  fi
   for run in $(seq "${QM_PROBE_RUNS:-1}"); do
     echo
     echo "== key to screen, run $run"
@@ -87,5 +76,9 @@ if [ -n "$display" ]; then
     # The window with the page changing in every frame, as while the sun chases.
     "$build/bench/window_chase" || status=$?
   done
-fi
-exit "$status"
+  return "$status"
+}
+export -f measure
+
+# Everything runs on one private Xvfb (1280 x 800): the harness's, the tests' own.
+PYTHONPATH="$top/tests/pylib" python3 -B -m quellmarch_tests.with_x_server bash -c 'measure "$@"' measure "$@"

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes present/font_data.cpp and present/palette_data.cpp from the text tables.
 
-Usage: tools/make_font_palette.py [FONT_TABLE] [PALETTE_TABLE]
+Usage: tools/make_font_palette.py [--output DIRECTORY] [FONT_TABLE] [PALETTE_TABLE]
 The tables default to the repository's present/tables/. Run it from anywhere;
-the output always lands in the repository's present/ directory.
+the output lands in the repository's present/ directory, or in DIRECTORY
+(where the tools' test writes it, to compare with the present copies).
 """
 
+import argparse
 import os
 import sys
 
@@ -76,10 +78,13 @@ def write_palette(source, target):
 
 
 def main():
-    font = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_FONT
-    palette = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_PALETTE
-    write_font(font, os.path.join(REPO, "present", "font_data.cpp"))
-    write_palette(palette, os.path.join(REPO, "present", "palette_data.cpp"))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--output", default=os.path.join(REPO, "present"))
+    parser.add_argument("font", nargs="?", default=DEFAULT_FONT)
+    parser.add_argument("palette", nargs="?", default=DEFAULT_PALETTE)
+    args = parser.parse_args()
+    write_font(args.font, os.path.join(args.output, "font_data.cpp"))
+    write_palette(args.palette, os.path.join(args.output, "palette_data.cpp"))
 
 
 if __name__ == "__main__":

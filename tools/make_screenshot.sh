@@ -6,14 +6,20 @@
 # the tests' scripted devices, so no window, clock or random draw is involved
 # and every run makes the same picture; the page it shows goes through the
 # game's palette, and here each page pixel becomes 4 x 4 picture pixels.
-# Usage: tools/make_screenshot.sh [BUILD_DIRECTORY]   (default: build-screenshot)
+# Usage: tools/make_screenshot.sh [BUILD_DIRECTORY [OUTPUT]]
+#   (defaults: build-screenshot, docs/screenshot.png)
+# A build folder already configured is built as it is, in its own build type:
+# the tools' test hands over the build it belongs to.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-screenshot}
+output=${2:-$top/docs/screenshot.png}
 "$top/tools/install-deps.sh" test
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 cmake --build "$build" -j"$(nproc)" --target screenshot_frame >/dev/null
-mkdir -p "$top/docs"
+mkdir -p "$(dirname "$output")"
 
 "$build/tests/screenshot_frame" | /usr/bin/python3 -B -c '
 import struct, sys, zlib
@@ -35,4 +41,4 @@ with open(sys.argv[1], "wb") as png:
     png.write(chunk(b"IDAT", zlib.compress(b"".join(rows), 9)))
     png.write(chunk(b"IEND", b""))
 print("wrote", sys.argv[1])
-' "$top/docs/screenshot.png"
+' "$output"

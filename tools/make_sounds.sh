@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Synthesises the game's four cues into sounds/ with sox (libsox-fmt-all writes OGG Vorbis).
-# Run from anywhere: tools/make_sounds.sh
+# Run from anywhere: tools/make_sounds.sh [OUTPUT_DIRECTORY]   (default: the repository's sounds/)
 set -euo pipefail
-out="$(cd "$(dirname "$0")/.." && pwd)/sounds"
+out=${1:-"$(cd "$(dirname "$0")/.." && pwd)/sounds"}
 mkdir -p "$out"
 cd "$out"
+out=$PWD  # a relative OUTPUT_DIRECTORY, made absolute
 # Each voice is synthesised on a channel of its own and mixed down with remix,
 # because several generators in one synth effect fill several channels.
 # -D -R: no dither and a fixed random seed, so every run makes the same files.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes the small sound files the device and end-to-end tests decode and play,
-# into tests/device/fixtures/. Run from anywhere: tools/make_test_sounds.sh
+# into tests/device/fixtures/, or OUTPUT_DIRECTORY. Run from anywhere:
+#   tools/make_test_sounds.sh [OUTPUT_DIRECTORY]
 set -euo pipefail
-out="$(cd "$(dirname "$0")/.." && pwd)/tests/device/fixtures"
+out=${1:-"$(cd "$(dirname "$0")/.." && pwd)/tests/device/fixtures"}
 mkdir -p "$out"
 cd "$out"
+out=$PWD  # a relative OUTPUT_DIRECTORY, made absolute
 # -D -R: no dither and a fixed random seed, so every run makes the same files.
 tone() { sox -D -R -n "$@"; }
 

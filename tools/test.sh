@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; fails on any failure.
-#   1. the normal build: unit, device and end-to-end tests;
+#   1. the normal build: unit, device and end-to-end tests, and the tools that
+#      no test uses, each run briefly (label "tools", tests/e2e/tools.cmake);
 #   2. the Debian package, built with tools/package.sh and checked (label "package"),
 #      built a second time under another clock, folder, umask, locale and time
 #      zone to check it is reproducible, and its autopkgtest run against it;
 #   3. the Windows build, cross-built with tools/build-windows.sh and run
 #      under Wine: its unit tests, the zip's game, the installer and benchmarks;
 #   4. the browser build, made with tools/build-web.sh: its unit tests under
-#      node, and the zip's game in Chromium and Firefox (label "web");
+#      node, and the zip's game in Chromium and Firefox (label "web"), then
+#      tools/play-web.sh serving it;
 #   5. AddressSanitizer with UndefinedBehaviorSanitizer over every test, with
 #      stb_vorbis built in;
-#   6. ThreadSanitizer over the tests that run threads;
+#   6. ThreadSanitizer over the tests that run threads (label "threads");
 #   7. a bounded, repeatable fuzzing run of the sound decoder, with stb_vorbis
 #      built in so that the fuzzer sees its branches (QM_FUZZ_RUNS, default 6000).
 set -euo pipefail
@@ -48,7 +50,8 @@ configure_and_build() {  # build directory, then extra CMake arguments
 stage "normal build: every test"
 configure_and_build "$top/build"
 # The unit and device tests share nothing and run side by side; the end-to-end
-# tests measure the real program's timing, so they run one at a time.
+# tests measure the real program's timing, so they run one at a time, and the
+# tools' brief runs with them (tools/bench.sh's probe measures timing too).
 ctest --test-dir "$top/build" --output-on-failure --timeout 900 -j"$jobs" -L 'unit|device'
 ctest --test-dir "$top/build" --output-on-failure --timeout 900 -LE 'unit|device|package'
 
@@ -72,6 +75,8 @@ cmake -S "$top/tests/web" -B "$top/build-webtests" -DQM_WEB_BUILD="$top/build-we
 # Each case has a browser of its own; two at a time keep both cores busy.
 ctest --test-dir "$top/build-webtests" --output-on-failure --timeout 900 -j"$jobs"
 cat "$top"/build-webtests/web-bench-figures-*.txt
+# tools/play-web.sh serves the zip until Ctrl+C: its page fetched once, then stopped.
+PYTHONPATH="$top/tests/pylib" /usr/bin/python3 -B "$top/tests/e2e/tools_tests.py" play_web --stage web --repo "$top"
 
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 # stb_vorbis is built in from its header here, so that the sanitizers check
@@ -90,23 +95,13 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 unset UBSAN_OPTIONS
 
 stage "ThreadSanitizer"
-# Only the tests that run threads, so only their two programs are built; they
-# share nothing and run side by side, each printing its output when it ends.
+# Only the tests that run threads, by their label (tests/CMakeLists.txt says
+# which those are), so only their two programs are built; they share nothing
+# and run side by side.
 configure "$top/build-tsan" -DQM_SANITIZE=thread
 cmake --build "$top/build-tsan" -j"$jobs" --target unit_tests device_tests
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-tsan_logs=$(mktemp -d)
-"$top/build-tsan/tests/unit_tests" --gtest_brief=1 --gtest_filter='Threads*:KeyRing*:Presentation*:PageHandover*' \
-  >"$tsan_logs/unit" 2>&1 & tsan_unit=$!
-(cd "$top/tests/device" && ALSOFT_DRIVERS=null "$top/build-tsan/tests/device_tests" --gtest_brief=1 \
-  --gtest_filter='OpenAlSoundTest.*') >"$tsan_logs/device" 2>&1 & tsan_device=$!
-tsan_failed=0
-wait "$tsan_unit" || tsan_failed=1
-wait "$tsan_device" || tsan_failed=1
-cat "$tsan_logs/unit" "$tsan_logs/device"
-rm -rf "$tsan_logs"
-unset TSAN_OPTIONS
-[ "$tsan_failed" -eq 0 ] || { echo "ThreadSanitizer: a test failed" >&2; exit 1; }
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir "$top/build-tsan" --output-on-failure --timeout 900 -j"$jobs" -L threads
 
 stage "fuzzing the sound decoder"
 # A repeatable run, so that CI is not at the mercy of where a random walk

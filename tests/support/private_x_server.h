@@ -2,6 +2,8 @@
 // A private Xvfb for a test program that runs the real window: started before
 // any thread, stopped at the end, and killed with the program if it dies
 // first. Linux only; its DISPLAY is set for the program's own connections.
+// The C++ tests' one way to start Xvfb; the Python harness's is
+// daemons.XServer (tests/pylib/quellmarch_tests), with the same screen and options.
 
 #include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
