@@ -10,9 +10,9 @@
 
 #include <thread>
 
-#include "present/devices/canvas_window.h"
+#include "present/devices/web/canvas_window.h"
 #include "present/devices/process_guard.h"
-#include "present/devices/web_game.h"
+#include "present/devices/web/web_game.h"
 
 // The browser tests build a copy of the game that differs only in this cost,
 // so that their cases that play level after level take seconds a level.

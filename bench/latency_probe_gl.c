@@ -14,7 +14,7 @@
 #include <string.h>
 
 #include "bench/latency_probe.h"
-#include "present/devices/page_quad.h"
+#include "present/devices/desktop/page_quad.h"
 
 enum { pageWidth = 320, pageHeight = 200 };
 

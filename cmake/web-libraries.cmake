@@ -26,4 +26,4 @@ set(QM_STB_FROM_HEADER ON CACHE BOOL "" FORCE)
 set(QM_STB_INCLUDE_DIR ${QM_WEB_PREFIX}/include)
 
 # C++20 pieces emscripten 3.1.6's C++ library lacks (std::bit_cast, make_unique_for_overwrite).
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/present/devices/libcxx_compat_web.h>")
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/present/devices/web/libcxx_compat_web.h>")

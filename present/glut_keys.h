@@ -9,7 +9,7 @@ namespace qm {
 
 // FreeGLUT's codes of the special keys with an entry (GLUT_KEY_* of
 // GL/freeglut_std.h and GL/freeglut_ext.h), named here so that these rules
-// build without FreeGLUT; present/devices/glut_keys.cpp checks them against
+// build without FreeGLUT; present/devices/desktop/glut_keys.cpp checks them against
 // FreeGLUT's headers.
 inline constexpr int glutKeyF1 = 0x01;  // F2 to F12 follow: 0x02 to 0x0C
 inline constexpr int glutKeyF4 = 0x04;

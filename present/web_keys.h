@@ -2,7 +2,7 @@
 // What a key press in the browser means to the game, decided from the page's
 // keydown event apart from the page, so that it is tested on any system. Every
 // keydown also sets the key-pressed flag, whatever the key; that is the page's
-// part (present/devices/canvas_window_web.cpp).
+// part (present/devices/web/canvas_window_web.cpp).
 
 #include <string_view>
 

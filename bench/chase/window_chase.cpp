@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "present/devices/glut_window.h"
+#include "present/devices/desktop/glut_window.h"
 #include "present/devices/process_guard.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The floor page of the browser's benchmark: the game's own canvas window
-// (present/devices/canvas_window_web.cpp) shown a 320 x 200 page with a lone
+// (present/devices/web/canvas_window_web.cpp) shown a 320 x 200 page with a lone
 // cross, which moves a pixel right on each d and left on each a, drawn by the
 // key's handler on the page's main thread and handed to the window there, so
 // that each key costs one page's conversion, upload and draw in the next
@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "bench/web/frame_count.h"
-#include "present/devices/canvas_window.h"
+#include "present/devices/web/canvas_window.h"
 #include "present/devices/process_guard.h"
 #include "present/devices/system_host.h"
-#include "present/devices/web_game.h"
+#include "present/devices/web/web_game.h"
 #include "present/paced_host.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "bench/web/frame_count.h"
-#include "present/devices/canvas_window.h"
+#include "present/devices/web/canvas_window.h"
 #include "present/devices/process_guard.h"
-#include "present/devices/web_game.h"
+#include "present/devices/web/web_game.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the whole process needs from the system before anything else runs, and
 // its one emergency exit. One file per system, chosen by the build
-// (process_guard_posix.cpp, process_guard_win32.cpp).
+// (process_guard_linux.cpp, process_guard_windows.cpp).
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The machine's clock, sleeps and yield for the presentation layer. Each
-// system has its own file (system_host_posix.cpp, system_host_win32.cpp);
+// system has its own file (system_host_linux.cpp, system_host_windows.cpp);
 // the time of day and the wall clock the clock reference is taken from are
 // shared (system_host.cpp).
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "present/devices/glut_window.h"
+#include "present/devices/desktop/glut_window.h"
 #include "present/devices/process_guard.h"
 #include "tests/support/private_x_server.h"
 

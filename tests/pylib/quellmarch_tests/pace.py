@@ -21,7 +21,7 @@ from quellmarch_tests.page import PAGE_WIDTH, stretch_of
 FRAMES_PER_UNIT = 600
 LEVEL_UNITS = 300
 POLLS_PER_FRAME = 1000
-POLL_COST_NS = 400  # what each of the browser game's polls owes: desktopPollCostNs, present/devices/web_game.h
+POLL_COST_NS = 400  # what each of the browser game's polls owes: desktopPollCostNs, present/devices/web/web_game.h
 CHOSEN_PACE = 1e9 / (POLLS_PER_FRAME * POLL_COST_NS)  # 2 500 frames/s
 LEVEL_SECONDS = LEVEL_UNITS * FRAMES_PER_UNIT / CHOSEN_PACE  # 72 s at the chosen pace
 PATIENCE = 30.0  # seconds to wait for a change before calling the pace too slow to see

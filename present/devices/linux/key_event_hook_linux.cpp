@@ -4,7 +4,7 @@
 // Shift off Tab. Lacks: a press that FreeGLUT's connection never receives (a
 // key the window manager or another client grabs) is not counted.
 
-#include "present/devices/key_event_hook.h"
+#include "present/devices/desktop/key_event_hook.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

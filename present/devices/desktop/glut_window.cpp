@@ -1,13 +1,13 @@
-#include "present/devices/glut_window.h"
+#include "present/devices/desktop/glut_window.h"
 
 #include <GL/glew.h>  // first: it refuses to follow gl.h, which freeglut.h brings
 #include <GL/freeglut.h>
 
 #include <cstdint>
 
-#include "present/devices/key_event_hook.h"
-#include "present/devices/page_quad.h"
-#include "present/devices/window_wait.h"
+#include "present/devices/desktop/key_event_hook.h"
+#include "present/devices/desktop/page_quad.h"
+#include "present/devices/desktop/window_wait.h"
 
 namespace qm {
 

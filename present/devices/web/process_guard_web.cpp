@@ -7,7 +7,7 @@
 
 #include <emscripten/emscripten.h>
 
-#include "present/devices/failure_line_posix.h"
+#include "present/devices/posix/failure_line_posix.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 // system takes for itself (Win+L, Ctrl+Alt+Del, Alt+Tab) never reaches the
 // window and is not counted.
 
-#include "present/devices/key_event_hook.h"
+#include "present/devices/desktop/key_event_hook.h"
 
 #include <windows.h>
 

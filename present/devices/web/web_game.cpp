@@ -4,7 +4,7 @@
 // costs next to nothing, and unpaced the game would play some thirty times
 // faster than on a desktop.
 
-#include "present/devices/web_game.h"
+#include "present/devices/web/web_game.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 
 #include <csignal>
 
-#include "present/devices/failure_line_posix.h"
+#include "present/devices/posix/failure_line_posix.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 // desktop's window has beyond that: the title is the page's, the close button
 // the tab's, and a lost WebGL context is not made again.
 
-#include "present/devices/canvas_window.h"
+#include "present/devices/web/canvas_window.h"
 
 #include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>

@@ -1,7 +1,7 @@
 // The emergency exit's line through write(), for Linux and the browser; see
 // failure_line_posix.h. Lacks nothing.
 
-#include "present/devices/failure_line_posix.h"
+#include "present/devices/posix/failure_line_posix.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // message queue and an event that other threads set to wake it. Lacks a wait
 // finer than a millisecond: the limit is rounded up to whole milliseconds.
 
-#include "present/devices/window_wait.h"
+#include "present/devices/desktop/window_wait.h"
 
 #include <windows.h>
 

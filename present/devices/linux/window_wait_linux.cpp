@@ -2,7 +2,7 @@
 // and on an eventfd that other threads write to wake it. Lacks nothing the
 // window needs; it relies on glXGetCurrentDisplay() giving FreeGLUT's display.
 
-#include "present/devices/window_wait.h"
+#include "present/devices/desktop/window_wait.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The window's thread's one wait for the windowing system beneath FreeGLUT,
 // which any thread can cut short. One implementation per system, chosen by
-// the build (window_wait_x11.cpp, window_wait_win32.cpp); this header names no
+// the build (window_wait_linux.cpp, window_wait_windows.cpp); this header names no
 // system type, so the window's own code stays the same everywhere.
 
 #include <chrono>

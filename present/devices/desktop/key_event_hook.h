@@ -3,7 +3,7 @@
 // each press counted there, whatever the key, and the event made to bring the
 // same entry as on the other systems. The rules are system-independent
 // (present/key_event_rules.h); one hook per system, chosen by the build
-// (key_event_hook_x11.cpp, key_event_hook_win32.cpp).
+// (key_event_hook_linux.cpp, key_event_hook_windows.cpp).
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "present/devices/glut_window.h"
+#include "present/devices/desktop/glut_window.h"
 #include "present/devices/system_host.h"
 #include "present/platform.h"
 

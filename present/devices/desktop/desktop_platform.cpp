@@ -1,4 +1,4 @@
-#include "present/devices/desktop_platform.h"
+#include "present/devices/desktop/desktop_platform.h"
 
 #include <thread>
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "present/devices/canvas_window.h"
+#include "present/devices/web/canvas_window.h"
 
 namespace qm {
 
