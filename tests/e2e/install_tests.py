@@ -14,11 +14,10 @@ import sys
 import zlib
 
 from quellmarch_tests.cases import check
-from quellmarch_tests.install import (ICON_SIZES, SOUNDS, Scratch, install, install_main, manual_page_for,
-                                      play_and_close)
+from quellmarch_tests.install import (ICON_SIZES, LAUNCHER, SOUNDS, Scratch, install, install_main,
+                                      manual_page_for, play_and_close)
 from quellmarch_tests.page import repository_script
 
-LAUNCHER = "bin/quellmarch"
 GAME = "libexec/quellmarch/quellmarch"
 DATA = "share/quellmarch"
 MANUAL_PAGE = "share/man/man6/quellmarch.6"

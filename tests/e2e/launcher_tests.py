@@ -2,10 +2,7 @@
 """Tests of the launcher that starts the installed game: the statuses it explains,
 the signals it passes on and the signal dispositions the game starts with.
 
-Usage: launcher_tests.py CASE --repo REPOSITORY --build BUILD --cmake CMAKE --send-close SEND_CLOSE
-       launcher_tests.py --list-cases
-CASE is one of the names in CASES below. Each case that installs runs
-`cmake --install BUILD --prefix` into a temporary prefix of its own.
+Usage and options: as install_tests.py's, with its own CASES below.
 """
 
 import os
@@ -18,11 +15,10 @@ import time
 from quellmarch_tests.cases import check
 from quellmarch_tests.daemons import XServer, adopt_orphans
 from quellmarch_tests.game import Game, end_by_close_button, reach_title, wait_until_settled
-from quellmarch_tests.install import (BACKGROUND_IGNORED, STATUS_MESSAGES, Installed, Scratch, install, install_main,
-                                      play_and_close)
+from quellmarch_tests.install import (BACKGROUND_IGNORED, LAUNCHER, STATUS_MESSAGES, Installed, Scratch, install,
+                                      install_main, play_and_close)
 from quellmarch_tests.page import PageData, banner_page
 
-LAUNCHER = "bin/quellmarch"
 BUILD_LAUNCHER = "quellmarch-launcher"  # in the build folder: the built game, with the sounds of the tree
 
 

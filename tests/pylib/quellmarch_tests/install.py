@@ -18,6 +18,7 @@ from quellmarch_tests.daemons import XServer
 from quellmarch_tests.game import Game, Launcher, end_by_close_button, reach_pause
 from quellmarch_tests.page import PageData
 
+LAUNCHER = "bin/quellmarch"  # in an install's prefix
 SOUNDS = ("sun.ogg", "incl.ogg", "wh.ogg", "ewh.ogg")
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 NO_SOUND_MESSAGE = re.compile(rb"quellmarch: cannot enter (/[^\n]*); playing without sound\n")
