@@ -22,10 +22,9 @@ ends at its own prompt after some minutes of play.
 import os
 import random
 import sys
-import time
 
 from quellmarch_tests.cases import Failure, check, main, required_options
-from quellmarch_tests.daemons import XServer
+from quellmarch_tests.daemons import XServer, wait_until
 from quellmarch_tests.game import Game, Program, check_quiet, end_by_close_button, reach_pause, reach_title
 from quellmarch_tests.page import PROMPT_SCREENS, PageData, page_of
 from quellmarch_tests.sun_hunt import meet_the_sun
@@ -46,13 +45,10 @@ def shown_row(game, data, row):
 
 
 def wait_for_row(game, data, row, wanted, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def showing():
         text = shown_row(game, data, row)
-        if text is not None and wanted(text):
-            return text
-        time.sleep(0.05)
-    raise Failure(f"text row {row} never showed what was awaited; it reads {shown_row(game, data, row)!r}")
+        return text if text is not None and wanted(text) else None
+    return wait_until(showing, timeout, f"text row {row} never showed what was awaited")
 
 
 def is_play_or_prompt(text):

@@ -13,7 +13,7 @@ import sys
 import time
 
 from quellmarch_tests.cases import check
-from quellmarch_tests.daemons import XServer, adopt_orphans
+from quellmarch_tests.daemons import XServer, adopt_orphans, wait_until
 from quellmarch_tests.game import Game, end_by_close_button, reach_title, wait_until_settled
 from quellmarch_tests.install import (BACKGROUND_IGNORED, LAUNCHER, STATUS_MESSAGES, Installed, Scratch, install,
                                       install_main, play_and_close)
@@ -115,10 +115,10 @@ def case_killed(args):
                 check(os.waitpid(game_pid, os.WNOHANG) == (0, 0), "the game ended with its launcher")
                 check(ignored_signals(game_pid) == set(), f"the orphaned game ignores {ignored_signals(game_pid)}")
                 os.kill(game_pid, signal.SIGINT)
-                deadline = time.monotonic() + 10
-                while (ended := os.waitpid(game_pid, os.WNOHANG)) == (0, 0):
-                    check(time.monotonic() < deadline, "the game still runs 10 s after a SIGINT")
-                    time.sleep(0.02)
+                def waited():
+                    status = os.waitpid(game_pid, os.WNOHANG)
+                    return status if status != (0, 0) else None
+                ended = wait_until(waited, 10, "the game still runs 10 s after a SIGINT", pause=0.02)
                 check(os.WIFSIGNALED(ended[1]) and os.WTERMSIG(ended[1]) == signal.SIGINT,
                       f"the game ended with wait status {ended[1]:#x}, not by SIGINT")
             finally:

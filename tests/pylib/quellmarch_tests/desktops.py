@@ -95,16 +95,16 @@ class Compositor(Daemon):
 
 def reap(pid, grace):
     """Waits for a process the test adopted to end; SIGKILL after grace seconds."""
-    deadline = time.monotonic() + grace
-    while True:
+    def ended():
         try:
-            if os.waitpid(pid, os.WNOHANG)[0] == pid:
-                return
+            return os.waitpid(pid, os.WNOHANG)[0] == pid
         except ChildProcessError:  # not adopted: it ended before its parent
-            return
-        if time.monotonic() > deadline:
-            os.kill(pid, signal.SIGKILL)
-        time.sleep(0.02)
+            return True
+    try:
+        wait_until(ended, grace, "an adopted process ran on", pause=0.02)
+    except Failure:
+        os.kill(pid, signal.SIGKILL)
+        wait_until(ended, grace, "an adopted process outlived SIGKILL", pause=0.02)
 
 
 class MutterCompositor(Compositor):

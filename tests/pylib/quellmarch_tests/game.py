@@ -123,15 +123,16 @@ def wait_until_settled(pid, timeout=10):
 def wait_for_page(capture, page_data, page, timeout):
     """Waits until capture() shows exactly this page; fails with the first differences.
     The one comparison of a window, or of a browser's view, with a page."""
-    deadline = time.monotonic() + timeout
-    while True:
-        found = differences(page_data, capture(), page)
-        if not found:
-            return
-        if time.monotonic() > deadline:
-            raise Failure("the window does not show the expected page; window x, y, seen, expected: "
-                          + "; ".join(map(str, found)))
-        time.sleep(0.05)
+    found = []
+
+    def shown():
+        found[:] = differences(page_data, capture(), page)
+        return not found
+    try:
+        wait_until(shown, timeout, "the expected page never showed")
+    except Failure:
+        raise Failure("the window does not show the expected page; window x, y, seen, expected: "
+                      + "; ".join(map(str, found))) from None
 
 
 class Game:

@@ -14,7 +14,7 @@ import os
 import time
 
 from quellmarch_tests.cases import Failure, StartAgain
-from quellmarch_tests.daemons import XServer
+from quellmarch_tests.daemons import XServer, wait_until
 from quellmarch_tests.game import Game, Program, reach_pause
 from quellmarch_tests.page import PAGE_WIDTH, stretch_of
 
@@ -106,11 +106,8 @@ def linux_game_in_play(build, repo, data):
     with XServer() as xserver, Game(xserver, program, data, os.path.join(build, "tests", "send_close")) as game:
         reach_pause(game, data)
         game.keys("space")  # not a steering key: the cross stays where it was placed
-        deadline = time.monotonic() + PLAY_LIMIT
-        while not top_row(data, game.capture()).startswith("TIME LEFT:"):
-            if time.monotonic() > deadline:
-                raise Failure("no frame of play appeared after the pause")
-            time.sleep(LOOK_PAUSE)
+        wait_until(lambda: top_row(data, game.capture()).startswith("TIME LEFT:"), PLAY_LIMIT,
+                   "no frame of play appeared after the pause", pause=LOOK_PAUSE)
         yield game
 
 
