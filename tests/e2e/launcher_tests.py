@@ -10,7 +10,6 @@ import re
 import signal
 import subprocess
 import sys
-import time
 
 from quellmarch_tests.cases import check
 from quellmarch_tests.daemons import XServer, adopt_orphans, wait_until
