@@ -6,46 +6,48 @@
 
 #include "present/devices/web/web_game.h"
 
-#include <memory>
-
-#include "game/flow.h"
-#include "game/state.h"
-#include "present/background_loop.h"
 #include "present/devices/openal_sound.h"
 #include "present/devices/system_host.h"
 #include "present/paced_host.h"
-#include "present/presentation.h"
+#include "present/platform.h"
 
 namespace qm {
 
-int playWebGame(CanvasWindow& window, PageView& view, std::uint32_t pollCostNs) {
-    SystemHost host;
-    SystemWallClock wallClock;
-    const ClockReference clock = takeClockReference(host, wallClock);
+namespace {
 
-    int failureStatus = 0;
-    std::unique_ptr<OpenAlSound> sound = openAudioOutput(failureStatus);
-    if (!sound) return failureStatus;
+// The canvas window made before main returned, its view, and the page's clocks.
+class WebPlatform final : public Platform {
+public:
+    WebPlatform(CanvasWindow& window, PageView& view, std::uint32_t pollCostNs)
+        : window_(window), view_(view), paced_(host_, pollCostNs) {}
 
+    Host& machine() override { return host_; }
+    WallClock& wallClock() override { return wallClock_; }
     // Only the game's thread is paced; the background thread sleeps on the machine's host.
-    PacedHost gameHost(host, pollCostNs);
-    Presentation presentation(gameHost, view, *sound, clock);
-    BackgroundLoop background(presentation, host);
-    const CanvasKeyHandlers handlers{
-        [&] { presentation.keyPressed(); },
-        [&](KeyEntry entry) { presentation.queueKey(entry); },
-    };
-    window.connect(handlers);
+    Host& gameHost() override { return paced_; }
+    std::unique_ptr<SoundCues> openSound(int& failureStatus) override { return openAudioOutput(failureStatus); }
+    PageView& openWindow() override { return view_; }
+    // The keys come on the page's main thread while the game plays here.
+    void deliverWhile(const KeyHandlers& handlers, const std::function<void()>& play) override {
+        const CanvasKeyHandlers keys{handlers.keyPressed, handlers.keyEntry};
+        window_.connect(keys);
+        play();
+        window_.disconnect();
+    }
 
-    GameState state;
-    runGame(state, presentation);
+private:
+    CanvasWindow& window_;
+    PageView& view_;
+    SystemHost host_;
+    SystemWallClock wallClock_;
+    PacedHost paced_;
+};
 
-    window.disconnect();
-    presentation.requestEnd();
-    background.stop();
-    sound->stopAll();
-    sound.reset();
-    return 0;
+}  // namespace
+
+int playWebGame(CanvasWindow& window, PageView& view, std::uint32_t pollCostNs) {
+    WebPlatform platform(window, view, pollCostNs);
+    return playOn(platform);
 }
 
 }  // namespace qm
