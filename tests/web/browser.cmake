@@ -26,15 +26,17 @@ find_program(QM_NODE node REQUIRED)
 
 enable_testing()
 include(${QM_REPO}/tests/e2e/cases.cmake)
-# Two cases at a time run two browsers at once; each takes about 15 s alone,
-# but the prompt cases play whole levels, up to six of them: 20 to 40 s alone.
-# QM_WEB_QUICK_GAME is the game as shipped but for its pace (tests/web/CMakeLists.txt),
-# for the cases that play level after level.
+# Two cases at a time run two browsers at once. The zip's game plays at the
+# desktop's pace, a level in 72 s, and every case on it took 2 to 17 s on two
+# cores: none waits for a level's end. The prompt cases play whole levels, up to
+# six, on QM_WEB_QUICK_GAME, the game as shipped but for its pace
+# (tests/web/CMakeLists.txt), a level in about 6 s: 5 to 40 s each, as the sun
+# decides how many.
 set(QM_WEB_QUICK_GAME ${QM_WEB_BUILD}/tests/quick-game CACHE PATH "The browser game's folder with its quick copy")
 if(NOT EXISTS "${QM_WEB_QUICK_GAME}/index.html")
   message(FATAL_ERROR "No quick game in '${QM_WEB_QUICK_GAME}': run tools/build-web.sh, or set QM_WEB_QUICK_GAME")
 endif()
-qm_e2e_cases(web_ ${CMAKE_CURRENT_LIST_DIR}/browser_tests.py LABELS web TIMEOUT 600
+qm_e2e_cases(web_ ${CMAKE_CURRENT_LIST_DIR}/browser_tests.py LABELS web TIMEOUT 300
   ARGS --game ${QM_WEB_GAME} --quick-game ${QM_WEB_QUICK_GAME} --repo ${QM_REPO})
 # The cues recorded from the private PulseAudio each browser plays into, through
 # wave_capture built for the browser (tools/build-web.sh builds it beside the unit tests).
@@ -65,8 +67,9 @@ set_tests_properties(web_unit_tests_wasm PROPERTIES LABELS "web;unit" TIMEOUT 60
 set_tests_properties(web_bench_chromium web_bench_firefox PROPERTIES COST 1000)
 set_tests_properties(web_unit_tests_wasm PROPERTIES COST 100)
 set_tests_properties(web_prompt_to_the_end_chromium web_prompt_to_the_end_firefox PROPERTIES COST 150)
-# The two cases that play level after level never run together: beside each
-# other both games poll a whole core and play at half the pace, and took two
-# minutes each where one beside a shorter case takes under one.
+# The two cases that play level after level never run together: the quick
+# game polls a whole core without pause, and two of them would leave nothing of
+# two cores to the browsers that draw them and to the looks at them. Beside the
+# shorter cases the stage takes as long as with them side by side.
 set_tests_properties(web_prompt_to_the_end_chromium web_prompt_to_the_end_firefox PROPERTIES
   RESOURCE_LOCK level_after_level)

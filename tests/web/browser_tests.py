@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """End-to-end tests of the browser game in Chromium and Firefox.
 
-Usage: browser_tests.py CASE --game ZIP_OR_FOLDER --repo REPO
+Usage: browser_tests.py CASE --game ZIP_OR_FOLDER --quick-game FOLDER --repo REPO
 CASE is one of the names in CASES below, each NAME_chromium or NAME_firefox.
-Each case serves a fresh copy of the game on a loopback port (tools/web/serve.py)
-and opens it in a browser of its own: headless Chromium with its sound into a
+Each case serves a fresh copy of the game on a loopback port (tools/web/serve.py):
+the zip as shipped, which plays at the desktop's pace, a level in 72 s, or, for
+the case that plays level after level, the quick game's folder, the same files
+but for a program whose polls cost nothing, a level in seconds. It opens the
+game in a browser of its own: headless Chromium with its sound into a
 private PulseAudio, or Firefox on a private Xvfb. The view is compared with the
 same pages as the desktop's window, pixel for pixel: at 1280 x 800 for the
 title, at 640 x 400 for the cases that check what the game does.
@@ -17,14 +20,14 @@ import tempfile
 import time
 
 from quellmarch_tests.browser import (FULL_VIEW, PLAY_LIMIT, SETTLE, SMALL_VIEW, BrowserGame, Run, WebServer,
-                                      play_or_after, reach_banner, reach_play, reach_title, start_browser,
+                                      play_shown, reach_banner, reach_play, reach_title, start_browser,
                                       telling_on_failure, unpack_game)
 from quellmarch_tests.cases import StartAgain, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
-from quellmarch_tests.desktops import PAUSE_LIMIT, START
+from quellmarch_tests.desktops import COUNTDOWN_PLAY, PAUSE_LIMIT, START
 from quellmarch_tests.game import steer_right
 from quellmarch_tests.page import (LEVEL_COMPLETE, PROMPT_SCREENS, PageData, banner_page, cross_centre,
-                                   differences, is_play, page_of, shows_banner, title_page)
+                                   differences, is_play, page_of, shows_banner, time_left, title_page)
 from quellmarch_tests.sound import PulseServer
 
 LARGEST_SOUND_BYTES = 600 * 44100 * 2 * 2  # its samples decoded, 16-bit stereo
@@ -35,9 +38,14 @@ TAB_STOP = 8  # a Tab at a prompt types spaces up to the next multiple of 8 type
 PROMPT_ROWS = 5  # the victory screen's prompt is on its fifth row: its first line wraps
 CLOSE_LIMIT = 20  # seconds for a closed tab's game to end
 SHARE_SPAN = 2  # seconds over which the browser's share of a core is measured
-BUSY_SHARE = 0.25  # of a core at least in play, where the game's thread polls without pause
-IDLE_SHARE = 0.1  # of a core at most once the game's tab and its workers are gone
-LEVEL_LIMIT = 300  # seconds for a level to end at a prompt with the player idle: 180 000 frames
+IDLE_SHARE = 0.1  # of a core at most for the whole browser once the game's tab and its workers are gone
+# Of a core at most for the game's thread once its tab is gone, and more than that in play, or the check
+# after the close could not tell that it stopped. Paced, the thread sleeps most of the time: it used 0.075 to
+# 0.10 of a core in play here, in both browsers, less than IDLE_SHARE lets the whole browser use.
+IDLE_THREAD_SHARE = 0.02
+# Seconds for a level of the quick game to end at a prompt with the player idle: its 180 000 frames took
+# 5 s alone here, 6 s on two cores beside another case: about 30 000 frames a second.
+LEVEL_LIMIT = 30
 # Each key's keydown as it reached the window, after the page's own handlers on the document.
 RECORD_KEYS = ("window.qmKeys = []; window.addEventListener('keydown', e => "
                "window.qmKeys.push([e.key, e.defaultPrevented]));")
@@ -72,8 +80,7 @@ def key_alone_ends_both_waits(key):
         pressed = time.monotonic()
         run.game.keys(key)
         remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed))
-        # A level can end within the pause at the browser's frame rate: a screen after play shows play came.
-        wait_until(lambda: play_or_after(run), remaining,
+        wait_until(lambda: play_shown(run), remaining,
                    f"no page of play {PAUSE_LIMIT} s after the key at the banner", pause=0.02)
     return run_case
 
@@ -106,7 +113,8 @@ def play_or_last_prompt(run):
 
 def next_prompt(run):
     """Plays on, the player idle, until the level ends at a prompt. The sixth level's prompt leads to the
-    victory screen's at once, with no banner and no play."""
+    victory screen's at once, with no banner and no play; in the quick game, the sun of a later level can
+    strike within a tenth of a second, before any look shows play."""
     found = wait_until(lambda: play_or_last_prompt(run), PLAY_LIMIT + 8,
                        "neither play nor the last screen after the banner's pause")
     if found is not True:
@@ -122,7 +130,8 @@ def next_prompt(run):
 
 def case_prompt_to_the_end(run):
     """At the first prompt Backspace and Tab edit the line and do nothing of the browser's own; answered, the
-    prompts lead level by level to the killed or victory screen, whose answer shows the ended page."""
+    prompts lead level by level to the killed or victory screen, whose answer shows the ended page. Run on the
+    quick game, whose levels last seconds."""
     reach_banner(run)
     address, focus = run.browser.evaluate("location.href"), run.browser.evaluate("document.activeElement.tagName")
     run.game.keys("space")
@@ -171,25 +180,54 @@ def case_without_isolation_headers(run):
     reach_play(run)
 
 
+def countdown_below(run, value):
+    """The page once a look shows play with the countdown below value, else None."""
+    page = page_of(run.data, run.game.capture())
+    return page if is_play(run.data, page) and time_left(run.data, page) < value else None
+
+
 def case_closing_tab(run):
-    """Closing the tab in play ends the game: its thread stops polling and, in Chromium, whose sound goes
-    to the test's own server, the game's sound stream leaves that server."""
-    reach_play(run)
+    """Closing the tab in play ends the game: its thread, which ran while the countdown fell, runs no more, the
+    browser falls idle and, in Chromium, whose sound goes to the test's own server, the game's sound stream
+    leaves that server."""
+    first = time_left(run.data, reach_play(run))
+    began = time.monotonic()
+    # The countdown falls every 600 frames, a quarter of a second at the desktop's pace.
+    page = wait_until(lambda: countdown_below(run, first), COUNTDOWN_PLAY, f"the countdown stayed at {first}")
+    print(f"the countdown first fell after {time.monotonic() - began:.2f} s of play")
     pulse = getattr(run.browser, "pulse", None)
     if pulse:
         check(pulse.sink_inputs(), "the game's sound never reached the server")
-    busy = run.browser.cpu_share(SHARE_SPAN)
-    if busy < BUSY_SHARE and not is_play(run.data, page_of(run.data, run.game.capture())):
-        # A level lasts some seconds in a browser: one that ended during the span measured no play.
-        raise StartAgain("the level ended while the browser's share of a core was measured")
-    check(busy >= BUSY_SHARE, f"the browser used {busy:.2f} of a core in play: the game's thread is not polling")
+    before = time_left(run.data, page)
+    busy, threads = run.browser.cpu_shares(SHARE_SPAN)
+    page = page_of(run.data, run.game.capture())
+    if not is_play(run.data, page):
+        # Rare: the sun, roaming straight to the player's room, can strike after a second and a half of play.
+        raise StartAgain(f"play ended while the browser's share was measured: {run.data.text_row(page, 1)!r}")
+    after = time_left(run.data, page)
+    check(after < before, f"the countdown stayed at {before} over {SHARE_SPAN} s: the game does not play")
+    # The game's thread is the busiest of the page's workers: the others mostly wait.
+    workers = {thread: used for thread, used in threads.items() if thread[2] == run.browser.worker_thread}
+    check(workers, f"no thread named {run.browser.worker_thread!r} ran in play: {sorted(threads)[:8]}")
+    game_thread = max(workers, key=workers.get)
+    playing = workers[game_thread]
+    check(playing > IDLE_THREAD_SHARE, f"the page's busiest worker used {playing:.3f} of a core in play")
+    print(f"in play (the countdown from {before} to {after}) the browser used {busy:.2f} of a core, "
+          f"the game's thread {playing:.3f}")
     run.browser.close_page()
-    if pulse:
-        wait_until(lambda: not pulse.sink_inputs(), CLOSE_LIMIT, "the game's sound stayed on the server")
     deadline = time.monotonic() + CLOSE_LIMIT
-    while (share := run.browser.cpu_share(SHARE_SPAN)) > IDLE_SHARE:
-        check(time.monotonic() < deadline, f"the browser still used {share:.2f} of a core after the tab closed")
-    print(f"the browser used {busy:.2f} of a core in play, {share:.2f} once the tab closed")
+    while True:
+        share, threads = run.browser.cpu_shares(SHARE_SPAN)
+        left = threads.get(game_thread, 0.0)
+        if share <= IDLE_SHARE and left <= IDLE_THREAD_SHARE:
+            break
+        check(time.monotonic() < deadline, f"after the tab closed the browser still used {share:.2f} of a core, "
+                                           f"the game's thread {left:.3f}")
+    print(f"once the tab closed: the browser {share:.2f} of a core, the game's thread {left:.3f}")
+    # Chromium closes its sound stream some 5 s after the page's audio ends, so it is awaited last.
+    if pulse:
+        wait_until(lambda: not pulse.sink_inputs(), max(0.0, deadline - time.monotonic()),
+                   "the game's sound stayed on the server")
 
 
 def write_largest_sound(path):
@@ -210,11 +248,11 @@ def case_largest_sound(run):
     check(grown >= LARGEST_SOUND_BYTES, f"the memory grew only to {grown} bytes: the sound was not decoded")
     time.sleep(SETTLE)
     run.game.keys("space")
-    wait_until(lambda: play_or_after(run), PLAY_LIMIT, "no page of play after the key at the banner")
+    wait_until(lambda: play_shown(run), PLAY_LIMIT, "no page of play after the key at the banner")
     check(run.game.message() is None, f"the page says {run.game.message()!r}")
 
 
-# How each case is set up: the browsers it runs in, and what differs from a plain run.
+# How each case is set up: the browsers it runs in, and what differs from a plain run of the shipped zip.
 CASE_SETUPS = {
     "title": (case_title, ("chromium", "firefox"), {"view": FULL_VIEW}),
     "banner": (case_banner, ("chromium", "firefox"), {}),
@@ -222,7 +260,9 @@ CASE_SETUPS = {
     "shift_alone": (key_alone_ends_both_waits("Shift_L"), ("chromium", "firefox"), {}),
     # WebDriver has no key value for Caps Lock; DevTools types it.
     "caps_lock_alone": (key_alone_ends_both_waits("Caps_Lock"), ("chromium",), {}),
-    "prompt_to_the_end": (case_prompt_to_the_end, ("chromium", "firefox"), {"before_page": RECORD_KEYS}),
+    # Whole levels, in the quick game: six at the desktop's pace would take 7 minutes.
+    "prompt_to_the_end": (case_prompt_to_the_end, ("chromium", "firefox"),
+                          {"before_page": RECORD_KEYS, "quick": True}),
     "no_web_audio": (case_no_web_audio, ("chromium", "firefox"), {"before_page": NO_WEB_AUDIO}),
     "without_isolation_headers": (case_without_isolation_headers, ("chromium", "firefox"), {"isolation": False}),
     "largest_sound": (case_largest_sound, ("chromium",), {"sun_sound": write_largest_sound}),
@@ -236,7 +276,8 @@ def run(args):
     case, kind, setup = CASES[args.case]
     data = PageData(args.repo)
     with tempfile.TemporaryDirectory(prefix="qm_web_") as directory, Daemons() as daemons:
-        folder = unpack_game(args.game, os.path.join(directory, "game"))
+        folder = unpack_game(args.quick_game if setup.get("quick") else args.game,
+                             os.path.join(directory, "game"))
         if "sun_sound" in setup:
             setup["sun_sound"](os.path.join(folder, "sounds", "sun.ogg"))
         server = daemons.start(WebServer(args.repo, folder, setup.get("isolation", True)))

@@ -26,11 +26,10 @@ import urllib.request
 import zipfile
 import zlib
 
-from quellmarch_tests.cases import Failure, StartAgain, check
-from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, XServer, group_cpu_seconds,
-                                      processes_in_group, wait_until)
+from quellmarch_tests.cases import Failure, check
+from quellmarch_tests.daemons import SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, XServer, processes_in_group, wait_until
 from quellmarch_tests.game import wait_for_page
-from quellmarch_tests.page import Capture, banner_page, is_play, page_of, shows_prompt_screen, title_page
+from quellmarch_tests.page import Capture, banner_page, is_play, page_of, title_page
 
 PAGE_LOAD_LIMIT = 60  # seconds from navigation to the title, on a loaded machine
 FULL_VIEW = (SCREEN_WIDTH, SCREEN_HEIGHT)  # the desktop tests' screen
@@ -186,11 +185,33 @@ KEYS = {
 
 # ---------------------------------------------------------------- the browsers
 
+def thread_cpu_seconds(group):
+    """The name of each thread of a process group's running processes and the processor time, user and system,
+    that it has used, by (process id, thread id)."""
+    found = {}
+    for pid, _ in processes_in_group(group):
+        try:
+            threads = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue  # ended since it was listed
+        for thread in threads:
+            try:
+                with open(f"/proc/{pid}/task/{thread}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                with open(f"/proc/{pid}/task/{thread}/comm") as comm:
+                    name = comm.read().strip()
+            except OSError:
+                continue
+            found[(pid, int(thread))] = name, (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return found
+
+
 class Browser(Daemon):
     """A browser with one page in a view of the given size; a subclass speaks its protocol."""
 
     start_limit = 60
     pulse = None  # the PulseAudio server the browser plays into, if any
+    worker_thread = None  # the name the browser gives the threads that run a page's workers
 
     def __init__(self, view):
         super().__init__()
@@ -213,17 +234,23 @@ class Browser(Daemon):
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(group, signal.SIGKILL)
 
-    def cpu_share(self, seconds):
-        """The share of one core that the browser's processes used over the next seconds."""
-        before = group_cpu_seconds(self.process.pid)
+    def cpu_shares(self, seconds):
+        """The share of one core that the browser's threads used over the next seconds, and the share of each
+        that ran then, by (process id, thread id, thread name). A thread that ended meanwhile counts for
+        nothing: it runs no more."""
+        before = thread_cpu_seconds(self.process.pid)
         time.sleep(seconds)
-        return (group_cpu_seconds(self.process.pid) - before) / seconds
+        shares = {(*thread, name): (used - before.get(thread, (name, 0.0))[1]) / seconds
+                  for thread, (name, used) in thread_cpu_seconds(self.process.pid).items()}
+        ran = {thread: share for thread, share in shares.items() if share > 0}
+        return sum(ran.values()), ran
 
 
 class Chromium(Browser):
     """Headless Chromium with WebGL on SwiftShader, its sound to the PulseAudio server given, through DevTools."""
 
     name = "chromium"
+    worker_thread = "DedicatedWorker"  # the name of a page's worker's thread, cut to the kernel's 15 characters
     flags = ["--headless=new", "--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
              "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--disable-quic", "--remote-debugging-port=0"]
@@ -309,6 +336,7 @@ class Firefox(Browser):
     environment. Its view fills the X server's screen, so that full screen keeps the view's size."""
 
     name = "firefox"
+    worker_thread = "DOM Worker"
     listening = re.compile(rb"WebDriver BiDi listening on (ws://\S+)")
 
     def __init__(self, xserver, pulse=None, preferences=None, extra_environment=None):
@@ -512,17 +540,12 @@ def reach_play(run):
     reach_banner(run)
     time.sleep(SETTLE)
     run.game.keys("space")
-    page = wait_until(lambda: play_or_after(run), PLAY_LIMIT, "no page of play after the key at the banner")
-    if not is_play(run.data, page):
-        # Seen in Firefox on an overloaded machine: a screenshot took seconds,
-        # and an idle player's level, about ten, was over before one showed it.
-        raise StartAgain(f"the level was over before a screenshot showed its play: {run.data.text_row(page, 1)!r}")
-    return page
+    return wait_until(lambda: play_shown(run), PLAY_LIMIT, "no page of play after the key at the banner")
 
 
-def play_or_after(run):
-    """The page when it shows play or a screen that only play leads to, else None."""
+def play_shown(run):
+    """The page when it shows play, else None. At the desktop's pace a level lasts 72 s, and even by the shortest
+    way the sun needs more than a second of the first level to reach the player's room: a look for the first
+    level's play finds it, even one that takes a second on a loaded machine."""
     page = page_of(run.data, run.game.capture())
-    if is_play(run.data, page) or shows_prompt_screen(run.data, page):
-        return page
-    return None
+    return page if is_play(run.data, page) else None
