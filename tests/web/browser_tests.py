@@ -19,8 +19,8 @@ import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import (FULL_VIEW, PLAY_LIMIT, SETTLE, SMALL_VIEW, BrowserGame, Run, WebServer,
-                                      play_shown, reach_banner, reach_play, reach_title, start_browser,
+from quellmarch_tests.browser import (FULL_VIEW, PLAY_LIMIT, SMALL_VIEW, BrowserGame, Run, WebServer, leave_banner,
+                                      leave_title, play_shown, reach_banner, reach_play, reach_title, start_browser,
                                       telling_on_failure, unpack_game)
 from quellmarch_tests.cases import StartAgain, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
@@ -73,15 +73,9 @@ def key_alone_ends_both_waits(key):
     """The key pressed alone ends the title's wait, then the banner pause, well before the pause runs out."""
     def run_case(run):
         reach_title(run)
-        time.sleep(SETTLE)
-        run.game.keys(key)
+        leave_title(run, key)
         run.game.wait_for_page(banner_page(run.data))
-        time.sleep(SETTLE)
-        pressed = time.monotonic()
-        run.game.keys(key)
-        remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed))
-        wait_until(lambda: play_shown(run), remaining,
-                   f"no page of play {PAUSE_LIMIT} s after the key at the banner", pause=0.02)
+        leave_banner(run, key, PAUSE_LIMIT)
     return run_case
 
 
@@ -240,15 +234,12 @@ def case_largest_sound(run):
     """The page's memory grows to hold the longest sound decoded, and the game plays on with it."""
     # The sounds are opened after the title's key, before the banner; a minute of decoding is ample.
     reach_title(run)
-    time.sleep(SETTLE)
-    run.game.keys("space")
+    leave_title(run)
     run.game.wait_for_page(banner_page(run.data), timeout=60)
     grown = run.browser.evaluate("wasmMemory.buffer.byteLength")
     print(f"the page's memory: {grown / 2**20:.0f} MiB")
     check(grown >= LARGEST_SOUND_BYTES, f"the memory grew only to {grown} bytes: the sound was not decoded")
-    time.sleep(SETTLE)
-    run.game.keys("space")
-    wait_until(lambda: play_shown(run), PLAY_LIMIT, "no page of play after the key at the banner")
+    leave_banner(run)
     check(run.game.message() is None, f"the page says {run.game.message()!r}")
 
 

@@ -53,14 +53,14 @@ import subprocess
 import sys
 import time
 
-from quellmarch_tests.browser import (FULL_VIEW, BrowserGame, Chromium, WebServer, capture_of_png, start_browser,
-                                      wait_for_page_or_message)
+from quellmarch_tests.browser import (FULL_VIEW, BrowserGame, Chromium, Run, WebServer, capture_of_png, leave_banner,
+                                      leave_title, start_browser, wait_for_page_or_message)
 from quellmarch_tests.cases import Failure, StartAgain, check, main, required_options, with_fresh_runs
 from quellmarch_tests.daemons import Daemons, group_cpu_seconds, wait_until
 from quellmarch_tests.figures import KEY_GOAL_MS, LLVMPIPE, goal, load_average, spread
 from quellmarch_tests.pace import (CHOSEN_PACE, FRAMES_PER_UNIT, LEVEL_SECONDS, LEVEL_UNITS, POLL_COST_NS,
                                    POLLS_PER_FRAME, countdown_of, countdown_pace, linux_pace)
-from quellmarch_tests.page import PAGE_WIDTH, PageData, differences, is_play, page_of, title_page
+from quellmarch_tests.page import PAGE_WIDTH, PageData, title_page
 from quellmarch_tests.sound import PulseServer
 
 ROUNDS = 3
@@ -71,8 +71,6 @@ KEY_GAP = 0.045
 KEY_LIMIT = 1.0       # seconds for the last key's move to reach the screen
 LOST_LIMIT = KEYS // 4
 FRAME_SECONDS = 1 / 60  # the animation frame's period, over which the keys' moments are spread
-STEP_LIMIT = 3        # seconds for the game to leave the title or the banner after a space
-STEP_PRESSES = 5
 PAGE_LOAD_LIMIT = 60
 GAME_STARTS = 4       # fresh games allowed for each part when the sun ends play before it is measured
 CROSS_BOX = (11, 11, 21)  # width, height and white pixels of the lone cross
@@ -143,25 +141,14 @@ def floor_run(browser, server):
     return dict(zip(("p50", "p90", "lost", "rate"), keys))
 
 
-def press_until(game, key, reached, what):
-    """Presses key until reached() holds: a press that comes before the game waits for it is pressed again."""
-    for _ in range(STEP_PRESSES):
-        game.keys(key)
-        try:
-            return wait_until(reached, STEP_LIMIT, what, pause=0.1)
-        except Failure:
-            continue
-    raise Failure(f"{what} after {STEP_PRESSES} presses of {key}")
-
-
 def game_in_play(browser, server, data):
     """A fresh game's page and its view, once the view shows play."""
     page = BenchPage(browser, server, "game_bench")
-    game = BrowserGame(browser, data)
-    wait_for_page_or_message(game, title_page(data))
-    press_until(game, "space", lambda: differences(data, game.capture(), title_page(data)), "the title stayed")
-    press_until(game, "space", lambda: is_play(data, page_of(data, game.capture())), "no page of play")
-    return page, game
+    run = Run(BrowserGame(browser, data), browser, server, data)
+    wait_for_page_or_message(run.game, title_page(data))
+    leave_title(run)
+    leave_banner(run)
+    return page, run.game
 
 
 def timed_keys(page):

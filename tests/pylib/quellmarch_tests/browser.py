@@ -29,7 +29,7 @@ import zlib
 from quellmarch_tests.cases import Failure, check
 from quellmarch_tests.daemons import SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, XServer, processes_in_group, wait_until
 from quellmarch_tests.game import wait_for_page
-from quellmarch_tests.page import Capture, banner_page, is_play, page_of, title_page
+from quellmarch_tests.page import Capture, banner_page, differences, is_play, page_of, title_page
 
 PAGE_LOAD_LIMIT = 60  # seconds from navigation to the title, on a loaded machine
 FULL_VIEW = (SCREEN_WIDTH, SCREEN_HEIGHT)  # the desktop tests' screen
@@ -510,10 +510,11 @@ def wait_for_page_or_message(game, page, timeout=PAGE_LOAD_LIMIT):
 
 PLAY_LIMIT = 10  # seconds from the key at the banner to a page of play
 
-# The desktop waits until every thread of the game sleeps before a key at a
-# wait; a page's workers cannot be seen from outside, so the browser gives the
-# game's thread this long to reach its wait.
-SETTLE = 0.5
+# A key pressed before the game waits for it ends nothing. The desktop waits
+# until every thread of the game sleeps before such a key; a page's workers
+# cannot be seen from outside, so a key at a wait is pressed again after each
+# KEY_RETRY in which the wait did not end.
+KEY_RETRY = 0.5
 
 
 class Run:
@@ -528,19 +529,41 @@ def reach_title(run):
     return wait_for_page_or_message(run.game, title_page(run.data))
 
 
+def press_until(game, key, ended, what, limit):
+    """Presses key, and again after each KEY_RETRY, until ended() gives something true, which it returns;
+    fails once limit seconds have passed since the first press."""
+    deadline = time.monotonic() + limit
+    while True:
+        game.keys(key)
+        try:
+            return wait_until(ended, min(KEY_RETRY, max(0.0, deadline - time.monotonic())), what)
+        except Failure:
+            if time.monotonic() >= deadline:
+                raise
+
+
+def leave_title(run, key="space", limit=PLAY_LIMIT):
+    """Ends the title's wait with key: the page clears at once, before the sounds are opened."""
+    press_until(run.game, key, lambda: differences(run.data, run.game.capture(), title_page(run.data)),
+                f"the title stayed {limit} s after {key}", limit)
+
+
+def leave_banner(run, key="space", limit=PLAY_LIMIT):
+    """Ends the banner pause with key; the first page of play."""
+    return press_until(run.game, key, lambda: play_shown(run), f"no page of play {limit} s after {key} at the banner",
+                       limit)
+
+
 def reach_banner(run):
     reach_title(run)
-    time.sleep(SETTLE)
-    run.game.keys("space")
+    leave_title(run)
     run.game.wait_for_page(banner_page(run.data))
 
 
 def reach_play(run):
     """The first page of play after a key at the banner."""
     reach_banner(run)
-    time.sleep(SETTLE)
-    run.game.keys("space")
-    return wait_until(lambda: play_shown(run), PLAY_LIMIT, "no page of play after the key at the banner")
+    return leave_banner(run)
 
 
 def play_shown(run):
