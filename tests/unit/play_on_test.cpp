@@ -3,33 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "present/platform.h"
+#include "tests/support/real_time_host.h"
 #include "tests/support/scripted_devices.h"
 
 namespace qm::test {
 namespace {
-
-// The background thread's host: real sleeps, since that thread runs for real.
-class SleepingHost final : public Host {
-public:
-    std::uint32_t elapsedMs() override {
-        return static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
-    }
-    void sleepMs(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    void yieldProcessor() override { std::this_thread::yield(); }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 // Shows the page from the background thread and the game's alike, so that either may look.
 class LockedPageView final : public PageView {
@@ -61,7 +46,7 @@ public:
     std::vector<std::string> steps;
     int soundFailure = 0;  // 0 opens the sound; else the status its opening fails with
     ScriptedHost game;
-    SleepingHost background;
+    RealTimeHost background;  // the background thread runs for real
     LockedPageView window;
     RecordingSound* sound = nullptr;  // the sound handed out, alive until the run ends
     std::vector<std::string> soundCalls;

@@ -7,24 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/real_time_host.h"
 #include "tests/support/scripted_devices.h"
 
 namespace qm::test {
 namespace {
-
-// A host on the real clock, with short real sleeps.
-class RealTimeHost : public Host {
-public:
-    std::uint32_t elapsedMs() override {
-        return static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
-    }
-    void sleepMs(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    void yieldProcessor() override { std::this_thread::yield(); }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 struct ThreadsTest : ::testing::Test {
     RealTimeHost host;

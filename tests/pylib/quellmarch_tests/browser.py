@@ -27,7 +27,8 @@ import zipfile
 import zlib
 
 from quellmarch_tests.cases import Failure, check
-from quellmarch_tests.daemons import SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, XServer, processes_in_group, wait_until
+from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, XServer, processes_in_group,
+                                      thread_cpu_seconds, wait_until)
 from quellmarch_tests.game import wait_for_page
 from quellmarch_tests.page import Capture, banner_page, differences, is_play, page_of, title_page
 
@@ -184,27 +185,6 @@ KEYS = {
 
 
 # ---------------------------------------------------------------- the browsers
-
-def thread_cpu_seconds(group):
-    """The name of each thread of a process group's running processes and the processor time, user and system,
-    that it has used, by (process id, thread id)."""
-    found = {}
-    for pid, _ in processes_in_group(group):
-        try:
-            threads = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue  # ended since it was listed
-        for thread in threads:
-            try:
-                with open(f"/proc/{pid}/task/{thread}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-                with open(f"/proc/{pid}/task/{thread}/comm") as comm:
-                    name = comm.read().strip()
-            except OSError:
-                continue
-            found[(pid, int(thread))] = name, (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    return found
-
 
 class Browser(Daemon):
     """A browser with one page in a view of the given size; a subclass speaks its protocol."""

@@ -97,32 +97,52 @@ def wait_until(ready, timeout, what, still_running=lambda: None, pause=0.05):
         time.sleep(pause)
 
 
+def _stat_and_name(folder):
+    """The fields of a process's or thread's stat after its name, and its name; None once it has ended."""
+    try:
+        with open(f"{folder}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        with open(f"{folder}/comm") as comm:
+            return fields, comm.read().strip()
+    except OSError:
+        return None
+
+
 def processes_in_group(group, zombies=False):
     """The processes of a process group, as (pid, command) pairs, read from /proc; ended ones too if zombies."""
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
+        read = _stat_and_name(f"/proc/{pid}")
+        if read and int(read[0][2]) == group and (zombies or read[0][0] != "Z"):
+            found.append((int(pid), read[1]))
+    return found
+
+
+def thread_cpu_seconds(group):
+    """The name of each thread of a process group's running processes and the processor time, user and system,
+    that it has used, by (process id, thread id)."""
+    found = {}
+    for pid, _ in processes_in_group(group):
         try:
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            with open(f"/proc/{pid}/comm") as comm:
-                command = comm.read().strip()
+            threads = os.listdir(f"/proc/{pid}/task")
         except OSError:
-            continue
-        if int(fields[2]) == group and (zombies or fields[0] != "Z"):
-            found.append((int(pid), command))
+            continue  # ended since it was listed
+        for thread in threads:
+            read = _stat_and_name(f"/proc/{pid}/task/{thread}")
+            if read:
+                fields, name = read
+                found[(pid, int(thread))] = name, (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
     return found
 
 
 def group_cpu_seconds(group):
-    """The processor time, user and system, that the running processes of a process group have used."""
+    """The processor time, user and system, that the running processes of a process group have used, their
+    ended threads' included."""
     ticks = 0
     for pid, _ in processes_in_group(group):
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue  # ended since it was listed
-        ticks += int(fields[11]) + int(fields[12])
+        read = _stat_and_name(f"/proc/{pid}")
+        if read:
+            ticks += int(read[0][11]) + int(read[0][12])
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
