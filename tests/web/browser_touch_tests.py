@@ -28,11 +28,12 @@ from quellmarch_tests.page import (MAGENTA, PROMPT_SCREENS, PageData, banner_pag
 from quellmarch_tests.sound import MonitorRecording, PulseServer, sounding_windows
 from quellmarch_tests.touch import (ESCAPE, LANDSCAPE, PAD_KEYS, PORTRAIT, RECORD_AUDIO, RECORD_FRAMES,
                                     RECORD_FULL_SCREEN, RECORD_PRESSES, REPEAT_DELAY, REPEAT_EVERY, KeyboardGame, TouchGame,
-                                    audio_states, centre, gesture, overlap, pad_button, pad_shown,
+                                    audio_states, centre, gesture, overlap, two_fingers, pad_button, pad_shown,
                                     pinch, press_key, rect, save_screenshot, start_phone, tap)
 
 BOTH = ("chromium", "firefox")
 HOLD = 2.0  # seconds a button is held
+SECOND_FINGER = 0.3  # seconds after the first that a second finger comes down, within the first's repeat delay
 # How late a browser's timer may fire on a loaded machine, in ms; each repeat is timed from the first press.
 TIMER_SLACK_MS = 30
 CROSS_LIMIT = 5  # seconds for the cross to reach where the presses take it
@@ -141,6 +142,15 @@ def case_pad_hold(run):
           f"held {slid - first:.0f} ms, d was pressed {len(rights)} times, expected {wanted_count}")
     print(f"held {slid - first:.0f} ms: d pressed {len(rights)} times (1 + {len(rights) - 1} repeats), then x once")
     cross_reaches(run, (start[0] + len(rights), start[1] + 1))
+    # With d held, a second finger on the up button: as on a keyboard, only the key pressed last repeats.
+    run.browser.evaluate("window.qmPresses = []; window.qmLifts = []")
+    two_fingers(run.browser, right, centre(pad_button(run.browser, "w")), SECOND_FINGER, HOLD / 2)
+    presses = run.game.presses()
+    keys = [press[0] for press in presses]
+    ups = [press for press in presses if press[0] == "w"]
+    held = min(run.game.lifts()) - ups[0][3] if ups else 0
+    check(keys == ["d"] + ["w"] * len(ups) and abs(len(ups) - expected_presses(held)) <= 1 and len(ups) > 1,
+          f"d held, then w held {held:.0f} ms beside it, pressed {keys}")
 
 
 def prompt_shown(run):

@@ -24,9 +24,11 @@ PORTRAIT = (640, 1040)   # the picture on top, the pad below
 PAD_KEYS = ("w", "x", "a", "d", "q", "e", "z", "c")
 REPEAT_DELAY = 0.660  # seconds before a held key repeats, the X server's default
 REPEAT_EVERY = 0.040  # seconds between repeats: 25 a second
-# Every keydown as it reached the window, with its time on the page's clock: the pad's presses are keydowns.
+# Every keydown as it reached the window, with its time on the page's clock (the pad's presses are keydowns),
+# and the time of each finger's lift.
 RECORD_PRESSES = ("window.qmPresses = []; window.addEventListener('keydown', e => "
-                  "window.qmPresses.push([e.key, e.code, e.repeat, e.timeStamp]), true);")
+                  "window.qmPresses.push([e.key, e.code, e.repeat, e.timeStamp]), true);"
+                  " window.qmLifts = []; window.addEventListener('pointerup', e => qmLifts.push(e.timeStamp), true);")
 
 
 FIREFOX_TOUCH_SCREEN = {"dom.maxtouchpoints.testing.value": 5}
@@ -75,6 +77,30 @@ def gesture(browser, stops):
     actions.append({"type": "pointerUp", "button": 0})
     browser.connection.call("input.performActions", context=browser.context, actions=[
         {"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": actions}])
+
+
+def two_fingers(browser, first, second, between, together):
+    """One finger down at first; between seconds later a second one down at second; both lifted together
+    seconds after that."""
+    if isinstance(browser, Chromium):
+        one, two = {"x": first[0], "y": first[1], "id": 0}, {"x": second[0], "y": second[1], "id": 1}
+        browser.connection.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[one])
+        time.sleep(between)
+        browser.connection.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[one, two])
+        time.sleep(together)
+        browser.connection.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        return
+    def pause(seconds=0):
+        return {"type": "pause", "duration": round(seconds * 1000)}
+    def finger(name, point, late):
+        down = [{"type": "pointerMove", "x": point[0], "y": point[1], "origin": "viewport"},
+                {"type": "pointerDown", "button": 0}]
+        # One action of each finger a tick: the second finger's waits match the first's moves.
+        actions = [pause(), pause(), pause(between)] + down if late else down + [pause(between), pause(), pause()]
+        return {"type": "pointer", "id": name, "parameters": {"pointerType": "touch"},
+                "actions": actions + [pause(together), {"type": "pointerUp", "button": 0}]}
+    browser.connection.call("input.performActions", context=browser.context,
+                            actions=[finger("finger1", first, False), finger("finger2", second, True)])
 
 
 def tap(browser, point):
@@ -171,6 +197,10 @@ class TouchGame(BrowserGame):
     def presses(self):
         """The keydowns recorded since the page loaded (RECORD_PRESSES), each [key, code, repeat, time in ms]."""
         return json.loads(self.browser.evaluate("JSON.stringify(window.qmPresses)"))
+
+    def lifts(self):
+        """The times in ms of the fingers' lifts recorded since the page loaded (RECORD_PRESSES)."""
+        return json.loads(self.browser.evaluate("JSON.stringify(window.qmLifts)"))
 
 
 # ---------------------------------------------------------------- keys that quellmarch_tests.browser does not name
