@@ -73,3 +73,16 @@ set_tests_properties(web_prompt_to_the_end_chromium web_prompt_to_the_end_firefo
 # shorter cases the stage takes as long as with them side by side.
 set_tests_properties(web_prompt_to_the_end_chromium web_prompt_to_the_end_firefox PROPERTIES
   RESOURCE_LOCK level_after_level)
+# The game on touch screens, with Web Audio started late, with its WebGL context lost, and after its end
+# (the pad's layouts in screenshots under touch-screenshots/CASE/), then on a games site: framed by a page
+# of another origin, beside the site's other pages under its service worker, and replaced by a new version.
+qm_e2e_cases(web_touch_ ${CMAKE_CURRENT_LIST_DIR}/browser_touch_tests.py LABELS web TIMEOUT 300
+  ARGS --game ${QM_WEB_GAME} --quick-game ${QM_WEB_QUICK_GAME} --repo ${QM_REPO}
+  --output-folder ${CMAKE_BINARY_DIR}/touch-screenshots)
+qm_e2e_cases(web_site_ ${CMAKE_CURRENT_LIST_DIR}/browser_frame_tests.py LABELS web TIMEOUT 300
+  ARGS --game ${QM_WEB_GAME} --repo ${QM_REPO})
+# The touch cases that play the quick game level after level, up to the sun's strike, take the same lock as
+# the cases above that do: two such games side by side each play at half the pace.
+set_tests_properties(web_touch_prompts_to_the_end_chromium web_touch_prompts_to_the_end_firefox
+  web_touch_escape_first_chromium web_touch_escape_first_firefox PROPERTIES
+  RESOURCE_LOCK level_after_level COST 120)

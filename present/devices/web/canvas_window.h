@@ -1,7 +1,8 @@
 #pragma once
-// The browser's window: the page shown on a canvas that covers the whole view,
-// through WebGL, and the document's keys. Its work is done on the page's main
-// thread, in the browser's own event loop: it never waits there.
+// The browser's window: the page shown on a canvas through WebGL, and the
+// document's keys. Its work is done on the page's main thread, in the
+// browser's own event loop: it never waits there. Where the canvas lies in the
+// view is the page's style (dist/web/index.html).
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "present/page_handover.h"
 
 struct EmscriptenKeyboardEvent;
+struct EmscriptenTouchEvent;
 
 namespace qm {
 
@@ -28,12 +30,14 @@ struct CanvasKeyHandlers {
 class CanvasWindow final : public PageView {
 public:
     // The page's main thread, in main(): takes the canvas "#canvas" and a WebGL
-    // context on it, the document's keydown events, and shows the page in every
-    // animation frame that follows a new one, on a drawing buffer of the
-    // page's own size, which the page's style stretches over the view each
-    // axis by its own factor, nearest pixel; black until the first page
-    // comes. Ends the program through endOnWindowFailure (process_guard.h)
-    // when the browser gives no WebGL.
+    // context on it, the document's keydown and touchend events, and shows the
+    // page in every animation frame that follows a new one, on a drawing buffer
+    // of the page's own size, which the page's style stretches, nearest pixel;
+    // black until the first page comes. A lost context is kept: once the
+    // browser restores it, the window builds its picture again and shows the
+    // latest page. The animation frames stop once the program has ended. Ends
+    // the program through endOnWindowFailure (process_guard.h) when the
+    // browser gives no WebGL.
     CanvasWindow();
     CanvasWindow(const CanvasWindow&) = delete;
     CanvasWindow& operator=(const CanvasWindow&) = delete;
@@ -41,8 +45,9 @@ public:
     // Any thread: hands the page to the main thread, which shows it in its next animation frame.
     void show(const Page& page) override;
     // Any thread: the canvas covers the view already; the next key press
-    // (but Escape) asks the browser for real full screen, which it grants
-    // only within a player's input. Asked once: Escape leaves it for good.
+    // (but Escape) or the end of a touch made within a player's activation
+    // asks the browser for real full screen, which it grants only then.
+    // Asked once: Escape leaves it for good.
     void requestFullScreen() override;
 
     // Any thread but the main one: every key press from now on goes to
@@ -55,9 +60,13 @@ public:
 private:
     static int onAnimationFrame(double time, void* self);
     static int onKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* self);
+    static int onTouchEnd(int eventType, const EmscriptenTouchEvent* event, void* self);
+    static int onContextLost(int eventType, const void* reserved, void* self);
+    static int onContextRestored(int eventType, const void* reserved, void* self);
     static void connectOnMain(CanvasWindow* window, const CanvasKeyHandlers* handlers);
 
-    void createPicture();
+    void askFullScreenWithinActivation();
+    bool createPicture();
     void uploadIfChanged();
     void draw();
 
@@ -68,6 +77,8 @@ private:
     const CanvasKeyHandlers* handlers_ = nullptr;
     bool fullScreenAsked_ = false;
     bool redrawWanted_ = true;
+    bool contextLost_ = false;
+    int context_ = 0;
     unsigned program_ = 0;
     unsigned texture_ = 0;
     unsigned corners_ = 0;
