@@ -75,9 +75,10 @@ int main() {
     static qm::CanvasWindow window;
     drawCross(crossX, white);
     window.show(keyPage);
-    static const qm::CanvasKeyHandlers handlers{
+    static const qm::KeyHandlers handlers{
         [] {},
         [](qm::KeyEntry entry) { moveCross(window, entry); },
+        [] {},
     };
     std::thread([] {
         window.connect(handlers);

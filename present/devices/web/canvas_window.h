@@ -13,19 +13,12 @@
 #include "present/page.h"
 #include "present/page_convert.h"
 #include "present/page_handover.h"
+#include "present/platform.h"
 
 struct EmscriptenKeyboardEvent;
 struct EmscriptenTouchEvent;
 
 namespace qm {
-
-// Where the window sends the keys, called on the page's main thread.
-struct CanvasKeyHandlers {
-    // Every keydown and automatic repeat, whatever the key, before its entry if it has one.
-    std::function<void()> keyPressed;
-    // The entry of a key the game has a meaning for (present/web_keys.h).
-    std::function<void(KeyEntry)> keyEntry;
-};
 
 class CanvasWindow final : public PageView {
 public:
@@ -53,7 +46,7 @@ public:
     // Any thread but the main one: every key press from now on goes to
     // `handlers`, which must live until disconnect. Runs on the main thread
     // and returns when it has.
-    void connect(const CanvasKeyHandlers& handlers);
+    void connect(const KeyHandlers& handlers);
     // Any thread but the main one: once it returns no key reaches the handlers.
     void disconnect();
 
@@ -63,7 +56,7 @@ private:
     static int onTouchEnd(int eventType, const EmscriptenTouchEvent* event, void* self);
     static int onContextLost(int eventType, const void* reserved, void* self);
     static int onContextRestored(int eventType, const void* reserved, void* self);
-    static void connectOnMain(CanvasWindow* window, const CanvasKeyHandlers* handlers);
+    static void connectOnMain(CanvasWindow* window, const KeyHandlers* handlers);
 
     void askFullScreenWithinActivation();
     bool createPicture();
@@ -74,7 +67,7 @@ private:
     std::atomic<bool> fullScreenWanted_{false};
 
     // The main thread only, from here on.
-    const CanvasKeyHandlers* handlers_ = nullptr;
+    const KeyHandlers* handlers_ = nullptr;
     bool fullScreenAsked_ = false;
     bool redrawWanted_ = true;
     bool contextLost_ = false;

@@ -83,13 +83,11 @@ void CanvasWindow::show(const Page& page) { handover_.give(page); }
 
 void CanvasWindow::requestFullScreen() { fullScreenWanted_.store(true, std::memory_order_release); }
 
-void CanvasWindow::connectOnMain(CanvasWindow* window, const CanvasKeyHandlers* handlers) {
-    window->handlers_ = handlers;
-}
+void CanvasWindow::connectOnMain(CanvasWindow* window, const KeyHandlers* handlers) { window->handlers_ = handlers; }
 
 // Run on the main thread, between its events: a key handler never sees the
 // handlers change under it, and after disconnect none is running.
-void CanvasWindow::connect(const CanvasKeyHandlers& handlers) {
+void CanvasWindow::connect(const KeyHandlers& handlers) {
     emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_VII, connectOnMain, this, &handlers);
 }
 

@@ -29,8 +29,7 @@ public:
     PageView& openWindow() override { return view_; }
     // The keys come on the page's main thread while the game plays here.
     void deliverWhile(const KeyHandlers& handlers, const std::function<void()>& play) override {
-        const CanvasKeyHandlers keys{handlers.keyPressed, handlers.keyEntry};
-        window_.connect(keys);
+        window_.connect(handlers);
         play();
         window_.disconnect();
     }

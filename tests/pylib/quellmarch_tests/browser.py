@@ -509,12 +509,15 @@ def reach_title(run):
     return wait_for_page_or_message(run.game, title_page(run.data))
 
 
-def press_until(game, key, ended, what, limit):
-    """Presses key, and again after each KEY_RETRY, until ended() gives something true, which it returns;
-    fails once limit seconds have passed since the first press."""
+def press_until(game, key, ended, what, limit, press=None):
+    """Presses key (or calls press(), a tap say), and again after each KEY_RETRY, until ended() gives something
+    true, which it returns; fails once limit seconds have passed since the first press."""
     deadline = time.monotonic() + limit
     while True:
-        game.keys(key)
+        if press:
+            press()
+        else:
+            game.keys(key)
         try:
             return wait_until(ended, min(KEY_RETRY, max(0.0, deadline - time.monotonic())), what)
         except Failure:
@@ -522,10 +525,10 @@ def press_until(game, key, ended, what, limit):
                 raise
 
 
-def leave_title(run, key="space", limit=PLAY_LIMIT):
-    """Ends the title's wait with key: the page clears at once, before the sounds are opened."""
+def leave_title(run, key="space", limit=PLAY_LIMIT, press=None):
+    """Ends the title's wait with key (or press()): the page clears at once, before the sounds are opened."""
     press_until(run.game, key, lambda: differences(run.data, run.game.capture(), title_page(run.data)),
-                f"the title stayed {limit} s after {key}", limit)
+                f"the title stayed {limit} s after {key}", limit, press)
 
 
 def leave_banner(run, key="space", limit=PLAY_LIMIT):
