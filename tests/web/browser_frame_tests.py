@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import (SETTLE, SMALL_VIEW, BrowserGame, Run, play_or_after, reach_title,
+from quellmarch_tests.browser import (SMALL_VIEW, BrowserGame, Run, leave_banner, leave_title, reach_title,
                                       start_browser, telling_on_failure, unpack_game)
 from quellmarch_tests.cases import Failure, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
@@ -54,12 +54,9 @@ class SiteRun(Run):
 
 def plays_after_a_key(run):
     """A key ends the title's wait and another the banner's pause: the game takes keys and plays."""
-    time.sleep(SETTLE)
-    run.game.keys("space")
+    leave_title(run)
     run.game.wait_for_page(banner_page(run.data))
-    time.sleep(SETTLE)
-    run.game.keys("space")
-    wait_until(lambda: play_or_after(run), PAUSE_LIMIT, f"no page of play {PAUSE_LIMIT} s after the key")
+    leave_banner(run, "space", PAUSE_LIMIT)
 
 
 def open_framed(run, isolation):

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import (SETTLE, SMALL_VIEW, Chromium, Run, WebServer, play_or_after, reach_play,
+from quellmarch_tests.browser import (SMALL_VIEW, Chromium, Run, WebServer, leave_banner, leave_title, reach_play,
                                       reach_title, start_browser, telling_on_failure, unpack_game)
 from quellmarch_tests.cases import StartAgain, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
@@ -45,6 +45,7 @@ SHARE_SPAN = 2  # seconds over which the browser's share of a core is measured
 IDLE_SHARE = 0.1  # of a core at most for a browser whose page has nothing left to do
 IDLE_LIMIT = 20  # seconds for the browser's share to fall once the game has ended
 AUDIO_LIMIT = 5  # seconds for a resumed audio context to run
+HUM_SECONDS = 1.5  # of the killed screen recorded, beyond the browser's and the server's buffers
 
 
 class TouchRun(Run):
@@ -57,12 +58,7 @@ class TouchRun(Run):
 
 def tap_ends_the_pause(run):
     """A tap at the banner brings play well before the pause's end."""
-    time.sleep(SETTLE)
-    tapped = time.monotonic()
-    run.game.keys("space")
-    remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - tapped))
-    return wait_until(lambda: play_or_after(run), remaining, f"no page of play {PAUSE_LIMIT} s after the tap",
-                      pause=0.02)
+    return leave_banner(run, "space", PAUSE_LIMIT)
 
 
 def check_pad_beside(run, picture):
@@ -82,8 +78,7 @@ def case_pad_play(run):
     check(picture == (160, 0, 640, 400), f"the picture lies at {picture}, not in the middle at full height")
     check_pad_beside(run, picture)
     save_screenshot(run.browser, run.output, "landscape-title")
-    time.sleep(SETTLE)
-    run.game.keys("space")
+    leave_title(run)
     run.game.wait_for_page(banner_page(run.data))
     asked = run.browser.evaluate("JSON.stringify(window.qmFullScreen)")
     check(asked == "[true]", f"full screen was asked {asked} (each: within an activation), not once within one")
@@ -181,6 +176,22 @@ def play_to_the_end(run):
                    or None, END_LIMIT, f"Return did not answer {screen!r}")
 
 
+def play_until_struck(run):
+    """Plays the quick game on, the player idle, answering each level's end, until the sun strikes; the killed
+    screen's first row. A game won first starts again."""
+    while True:
+        page = wait_until(lambda: prompt_shown(run), PROMPT_LIMIT, "no prompt came")
+        screen = run.data.text_row(page, 1).rstrip()
+        if screen.startswith(PROMPT_SCREENS[0]):
+            return screen
+        if not screen.startswith(PROMPT_SCREENS[1]):
+            raise StartAgain(f"the sun never struck: {screen!r}")
+        run.game.keys("Return")
+        wait_until(lambda: run.data.text_row(page_of(run.data, run.game.capture()) or run.data.blank_page(),
+                                             1).rstrip() != screen or None, END_LIMIT,
+                   f"Return did not answer {screen!r}")
+
+
 def case_prompts_to_the_end(run):
     """In the quick game, whose levels end within seconds, the Enter button answers every prompt, up to the
     killed or victory screen's, whose answer ends the game. The page then asks for no more animation frames,
@@ -201,7 +212,7 @@ def check_idle_after_end(run):
         wait_until(lambda: not run.pulse.sink_inputs(), IDLE_LIMIT, "the game's sound stayed on the server")
     frames = run.browser.evaluate("window.qmFrames")
     deadline = time.monotonic() + IDLE_LIMIT
-    while (share := run.browser.cpu_share(SHARE_SPAN)) > IDLE_SHARE:
+    while (share := run.browser.cpu_shares(SHARE_SPAN)[0]) > IDLE_SHARE:
         check(time.monotonic() < deadline, f"the browser still used {share:.2f} of a core after the end")
     later = run.browser.evaluate("window.qmFrames")
     check(later == frames, f"the page asked for {later - frames} animation frames in {SHARE_SPAN} s after the end")
@@ -228,8 +239,7 @@ def case_portrait(run):
     # Below the picture, between the pad's halves: a key pressed alone, wherever the finger drags after.
     pad, enter = rect(run.browser, "#pad"), rect(run.browser, "#enter")
     between = round((pad[0] + pad[2] + enter[0]) / 2), round(enter[1] + enter[3] / 2)
-    time.sleep(SETTLE)
-    gesture(run.browser, [(*between, 0.1), (between[0], 500, 0.1)])
+    leave_title(run, press=lambda: gesture(run.browser, [(*between, 0.1), (between[0], 500, 0.1)]))
     run.game.wait_for_page(banner_page(run.data))
     pinch(run.browser, (320, 200), 100, 400)
     view = run.browser.evaluate("JSON.stringify([scrollX, scrollY, visualViewport.scale])")
@@ -251,8 +261,7 @@ def case_desktop_without_pad(run):
     reach_title(run)
     check(run.browser.evaluate("navigator.maxTouchPoints") == 0, "the desktop reports a touch screen")
     check(not pad_shown(run.browser), "the pad shows on a desktop without a touch screen")
-    time.sleep(SETTLE)
-    run.game.keys("space")
+    leave_title(run)
     run.game.wait_for_page(banner_page(run.data))
     check(not pad_shown(run.browser), "the pad shows after a key")
     if isinstance(run.browser, Chromium):
@@ -264,18 +273,17 @@ def case_desktop_without_pad(run):
 def case_escape_first(run):
     """Escape pressed first, at the title, starts no Web Audio; the key that ends the banner's pause does,
     and the game's stream runs on the sound server. A context suspended later, as when the player switches
-    apps, stays so at Escape and runs again at the next key. The quick game is then played to its end, the
-    player idle, and the sun's hum, which sounds as the sun reaches the player's room, is heard."""
+    apps, stays so at Escape and runs again at the next key. The quick game then plays on, the player idle,
+    until the sun strikes: its hum, which starts as the sun reaches the player's room and plays on through the
+    killed screen, is heard on the server."""
     reach_title(run)
-    time.sleep(SETTLE)
-    press_key(run.browser, ESCAPE)
+    leave_title(run, press=lambda: press_key(run.browser, ESCAPE))
     run.game.wait_for_page(banner_page(run.data))
     # The autoplay rule is the browser's: where it would let the page sound at once, the case shows nothing.
     check(audio_states(run.browser) == ["suspended"], f"after Escape the audio is {audio_states(run.browser)}")
     path = os.path.join(run.output, "play.raw")
     with MonitorRecording(run.pulse, path) as recording:
-        time.sleep(SETTLE)
-        run.game.keys("space")
+        leave_banner(run)
         wait_until(lambda: audio_states(run.browser) == ["running"], AUDIO_LIMIT,
                    f"after Escape, then a key, the audio is {audio_states(run.browser)}")
         check(run.pulse.sink_inputs(), "the game's sound stream is not on the server")
@@ -286,11 +294,10 @@ def case_escape_first(run):
         run.game.keys("space")
         wait_until(lambda: audio_states(run.browser) == ["running"], AUDIO_LIMIT,
                    f"after a key the suspended audio is {audio_states(run.browser)}")
-        screens = play_to_the_end(run)
+        screen = play_until_struck(run)
+        time.sleep(HUM_SECONDS)  # the span recorded: the hum plays on through the killed screen
     heard = sounding_windows(*recording.channels())
-    print(f"played {screens}; the cues sounded for {len(heard) * 10} ms")
-    if not heard and not screens[-1].startswith(PROMPT_SCREENS[0]):
-        raise StartAgain("the sun never reached the player's room, and no cue sounded")
+    print(f"the cues sounded for {len(heard) * 10} ms by the end of the killed screen's recording")
     check(heard, "the sun killed the player, and its hum never reached the sound server")
 
 
@@ -317,8 +324,8 @@ def case_context_lost(run):
                "the title still showed with the context lost")
     restore_context(run)
     run.game.wait_for_page(title_page(run.data))
+    # The title has shown for a while: the game waits for its key.
     lose_context(run)
-    time.sleep(SETTLE)
     run.game.keys("space")
     restore_context(run)
     run.game.wait_for_page(banner_page(run.data))
