@@ -17,8 +17,8 @@ import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import (SETTLE, SMALL_VIEW, BrowserGame, Chromium, Run, WebServer, play_or_after, reach_play,
-                                      reach_title, start_browser, telling_on_failure, unpack_game)
+from quellmarch_tests.browser import (SETTLE, SMALL_VIEW, BrowserGame, Chromium, Run, WebServer, play_or_after,
+                                      reach_play, reach_title, start_browser, telling_on_failure, unpack_game)
 from quellmarch_tests.cases import StartAgain, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT
@@ -28,8 +28,8 @@ from quellmarch_tests.page import (MAGENTA, PROMPT_SCREENS, PageData, banner_pag
 from quellmarch_tests.sound import MonitorRecording, PulseServer, sounding_windows
 from quellmarch_tests.touch import (ESCAPE, LANDSCAPE, PAD_KEYS, PORTRAIT, RECORD_AUDIO, RECORD_FRAMES,
                                     RECORD_FULL_SCREEN, RECORD_PRESSES, REPEAT_DELAY, REPEAT_EVERY, TouchGame,
-                                    audio_states, centre, gesture, overlap, two_fingers, pad_button, pad_shown,
-                                    pinch, press_key, rect, save_screenshot, screenshot_on_failure, start_phone, tap)
+                                    audio_states, centre, gesture, overlap, pad_button, pad_shown, pinch, press_key,
+                                    rect, save_screenshot, screenshot_on_failure, start_phone, tap, two_fingers)
 
 BOTH = ("chromium", "firefox")
 HOLD = 2.0  # seconds a button is held
@@ -49,11 +49,12 @@ AUDIO_LIMIT = 5  # seconds for a resumed audio context to run
 
 
 class TouchRun(Run):
-    """A case's game, browser, server and page data, with the sound server (or None) and its screenshots' folder."""
+    """A case's game, browser, server and page data, with the sound server (or None), the folder of its
+    screenshots and a folder of its own for scratch files."""
 
-    def __init__(self, game, browser, server, data, pulse, output):
+    def __init__(self, game, browser, server, data, pulse, output, scratch):
         super().__init__(game, browser, server, data)
-        self.pulse, self.output = pulse, output
+        self.pulse, self.output, self.scratch = pulse, output, scratch
 
 
 def tap_ends_the_pause(run):
@@ -210,7 +211,7 @@ def case_to_the_end(run):
     run.game.wait_for_page(banner_page(run.data))
     # The autoplay rule is the browser's: where it would let the page sound at once, the case shows nothing.
     check(audio_states(run.browser) == ["suspended"], f"after Escape the audio is {audio_states(run.browser)}")
-    with MonitorRecording(run.pulse, os.path.join(run.output, "play.raw")) as recording:
+    with MonitorRecording(run.pulse, os.path.join(run.scratch, "play.raw")) as recording:
         tap_ends_the_pause(run)
         wait_until(lambda: audio_states(run.browser) == ["running"], AUDIO_LIMIT,
                    f"after Escape, then a tap, the audio is {audio_states(run.browser)}")
@@ -367,7 +368,7 @@ def run(args):
         browser.open(server.url)
         game = (TouchGame if view else BrowserGame)(browser, data)
         with telling_on_failure(browser, server), screenshot_on_failure(browser, output):
-            case(TouchRun(game, browser, server, data, pulse, output))
+            case(TouchRun(game, browser, server, data, pulse, output, directory))
 
 
 if __name__ == "__main__":
