@@ -355,7 +355,6 @@ def run(args):
     case, kind, setup = CASES[args.case]
     data = PageData(args.repo)
     output = os.path.join(os.path.abspath(args.output_folder), args.case)
-    os.makedirs(output, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="qm_touch_") as directory, Daemons() as daemons:
         folder = unpack_game(args.quick_game if setup.get("quick") else args.game, os.path.join(directory, "game"))
         server = daemons.start(WebServer(args.repo, folder))

@@ -18,7 +18,7 @@ import os
 import time
 
 from quellmarch_tests.browser import BrowserGame, Chromium, capture_of_png, start_browser
-from quellmarch_tests.cases import check
+from quellmarch_tests.cases import StartAgain, check
 from quellmarch_tests.page import PAGE_HEIGHT, PAGE_WIDTH, Capture
 
 # Views in which the picture, 640 x 400, is twice the page on both axes, and the pad lies clear of it.
@@ -168,9 +168,11 @@ def picture_capture(png, view, box):
 @contextlib.contextmanager
 def screenshot_on_failure(browser, folder):
     """On a failure inside the block, saves the view as failure.png in folder (its path printed), then lets
-    the failure go on."""
+    the failure go on. A run that starts again is no failure."""
     try:
         yield
+    except StartAgain:
+        raise
     except Exception:
         with contextlib.suppress(Exception):
             save_screenshot(browser, folder, "failure")
