@@ -17,8 +17,8 @@ import sys
 import tempfile
 import time
 
-from quellmarch_tests.browser import (SMALL_VIEW, Chromium, Run, WebServer, leave_banner, leave_title, reach_play,
-                                      reach_title, start_browser, telling_on_failure, unpack_game)
+from quellmarch_tests.browser import (SMALL_VIEW, BrowserGame, Chromium, Run, WebServer, leave_banner, leave_title,
+                                      reach_play, reach_title, start_browser, telling_on_failure, unpack_game)
 from quellmarch_tests.cases import StartAgain, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
 from quellmarch_tests.desktops import PAUSE_LIMIT
@@ -27,9 +27,9 @@ from quellmarch_tests.page import (MAGENTA, PROMPT_SCREENS, PageData, banner_pag
                                    differences, is_play, page_of, shows_prompt_screen, title_page)
 from quellmarch_tests.sound import MonitorRecording, PulseServer, sounding_windows
 from quellmarch_tests.touch import (ESCAPE, LANDSCAPE, PAD_KEYS, PORTRAIT, RECORD_AUDIO, RECORD_FRAMES,
-                                    RECORD_FULL_SCREEN, RECORD_PRESSES, REPEAT_DELAY, REPEAT_EVERY, KeyboardGame, TouchGame,
-                                    audio_states, centre, gesture, overlap, two_fingers, pad_button, pad_shown,
-                                    pinch, press_key, rect, save_screenshot, start_phone, tap)
+                                    RECORD_FULL_SCREEN, RECORD_PRESSES, REPEAT_DELAY, REPEAT_EVERY, TouchGame,
+                                    audio_states, centre, gesture, overlap, pad_button, pad_shown, pinch, press_key,
+                                    rect, save_screenshot, screenshot_on_failure, start_phone, tap, two_fingers)
 
 BOTH = ("chromium", "firefox")
 HOLD = 2.0  # seconds a button is held
@@ -38,6 +38,7 @@ SECOND_FINGER = 0.3  # seconds after the first that a second finger comes down, 
 TIMER_SLACK_MS = 30
 CROSS_LIMIT = 5  # seconds for the cross to reach where the presses take it
 PROMPT_LIMIT = 60  # seconds of the quick game's play, the player idle, before a level ends at its prompt
+PROMPT_LOOK_PAUSE = 0.5  # seconds between two looks for a prompt
 END_LIMIT = 10  # seconds from the last answer to the page's word that the game has ended
 GAME_ENDED_SAYS = "The game has ended.\nReload the page to play again."
 NO_WEB_AUDIO_SAYS = "(In a browser: the page found no Web Audio.)"
@@ -45,15 +46,15 @@ SHARE_SPAN = 2  # seconds over which the browser's share of a core is measured
 IDLE_SHARE = 0.1  # of a core at most for a browser whose page has nothing left to do
 IDLE_LIMIT = 20  # seconds for the browser's share to fall once the game has ended
 AUDIO_LIMIT = 5  # seconds for a resumed audio context to run
-HUM_SECONDS = 1.5  # of the killed screen recorded, beyond the browser's and the server's buffers
 
 
 class TouchRun(Run):
-    """A case's game, browser, server and page data, with the sound server (or None) and its screenshots' folder."""
+    """A case's game, browser, server and page data, with the sound server (or None), the folder of its
+    screenshots and a folder of its own for scratch files."""
 
-    def __init__(self, game, browser, server, data, pulse, output):
+    def __init__(self, game, browser, server, data, pulse, output, scratch):
         super().__init__(game, browser, server, data)
-        self.pulse, self.output = pulse, output
+        self.pulse, self.output, self.scratch = pulse, output, scratch
 
 
 def tap_ends_the_pause(run):
@@ -148,58 +149,80 @@ def case_pad_hold(run):
           f"d held, then w held {held:.0f} ms beside it, pressed {keys}")
 
 
-def prompt_shown(run):
-    """The page when it shows a prompt screen; taps on the picture end any banner's pause on the way."""
+def prompt_shown(run, seen):
+    """The page when it shows a prompt screen; taps on the picture end any banner's pause on the way. The
+    first row of each other page is put in seen."""
     page = page_of(run.data, run.game.capture())
     if shows_prompt_screen(run.data, page):
         return page
+    seen.append(run.data.text_row(page, 1).rstrip() if page else None)
     if page is not None and not is_play(run.data, page):
         run.game.keys("space")
     return None
 
 
 def play_to_the_end(run):
-    """Plays the quick game from its first play to its end, the player idle: each banner's pause is ended
-    with a key alone and each prompt answered with Return, up to the killed or victory screen's, whose
+    """Plays the quick game on to its end, the player idle: each banner's pause is ended with a tap on the
+    picture and each prompt answered with the Enter button, up to the killed or victory screen's, whose
     answer ends the game. Returns the first rows of the screens answered."""
-    screens = []
+    screens, seen = [], []
     while True:
-        page = wait_until(lambda: run.game.message() or prompt_shown(run), PROMPT_LIMIT, "no prompt came")
+        # A level lasts seconds: looks less often leave the game more of the processor.
+        page = wait_until(lambda: run.game.message() or prompt_shown(run, seen), PROMPT_LIMIT,
+                          f"no prompt came after {screens}; the picture's first rows were {seen[-3:]}",
+                          pause=PROMPT_LOOK_PAUSE)
         if isinstance(page, str):
             return screens
         screen = run.data.text_row(page, 1).rstrip()
         screens.append(screen)
         run.game.keys("Return")
-        # The answered screen stays until the next page: the next look must see it gone.
-        wait_until(lambda: run.game.message() or run.data.text_row(page_of(run.data, run.game.capture()) or
-                                                                   run.data.blank_page(), 1).rstrip() != screen
-                   or None, END_LIMIT, f"Return did not answer {screen!r}")
+        wait_until(lambda: run.game.message() or answered(run, screen), END_LIMIT,
+                   f"the Enter button did not answer {screen!r}")
 
 
-def play_until_struck(run):
-    """Plays the quick game on, the player idle, answering each level's end, until the sun strikes; the killed
-    screen's first row. A game won first starts again."""
-    while True:
-        page = wait_until(lambda: prompt_shown(run), PROMPT_LIMIT, "no prompt came")
-        screen = run.data.text_row(page, 1).rstrip()
-        if screen.startswith(PROMPT_SCREENS[0]):
-            return screen
-        if not screen.startswith(PROMPT_SCREENS[1]):
-            raise StartAgain(f"the sun never struck: {screen!r}")
-        run.game.keys("Return")
-        wait_until(lambda: run.data.text_row(page_of(run.data, run.game.capture()) or run.data.blank_page(),
-                                             1).rstrip() != screen or None, END_LIMIT,
-                   f"Return did not answer {screen!r}")
+def answered(run, screen):
+    """Whether the view has left the answered screen. The next level prints its banner unseen, and the view
+    shows the answered screen until the level's first frame: a tap at each look ends the banner's pause
+    (a tap before the pause begins is only queued, and one at the answered prompt types nothing)."""
+    page = page_of(run.data, run.game.capture())
+    if page is not None and run.data.text_row(page, 1).rstrip() != screen:
+        return True
+    run.game.keys("space")
+    return False
 
 
-def case_prompts_to_the_end(run):
-    """In the quick game, whose levels end within seconds, the Enter button answers every prompt, up to the
-    killed or victory screen's, whose answer ends the game. The page then asks for no more animation frames,
-    the game's sound stream leaves the sound server, and the browser's share of a core falls to idle."""
-    reach_play(run)
-    screens = play_to_the_end(run)
-    print(f"the Enter button answered {screens}")
-    check(screens and screens[-1].startswith(PROMPT_SCREENS[::2]), f"the last prompt answered was {screens[-1:]}")
+def case_to_the_end(run):
+    """Escape pressed first, at the title, starts no Web Audio; the tap that ends the banner's pause does,
+    and the game's stream runs on the sound server. A context suspended later, as when the player switches
+    apps, stays so at Escape and runs again at the next tap. The quick game, whose levels end within seconds,
+    is then played to its end, the player idle: the Enter button answers every prompt, up to the killed or
+    victory screen's, and the sun's hum, which sounds as the sun reaches the player's room, is heard. After
+    the end the page asks for no more animation frames, the game's stream leaves the sound server, and the
+    browser's share of a core falls to idle."""
+    reach_title(run)
+    leave_title(run, press=lambda: press_key(run.browser, ESCAPE))
+    run.game.wait_for_page(banner_page(run.data))
+    # The autoplay rule is the browser's: where it would let the page sound at once, the case shows nothing.
+    check(audio_states(run.browser) == ["suspended"], f"after Escape the audio is {audio_states(run.browser)}")
+    with MonitorRecording(run.pulse, os.path.join(run.scratch, "play.raw")) as recording:
+        tap_ends_the_pause(run)
+        wait_until(lambda: audio_states(run.browser) == ["running"], AUDIO_LIMIT,
+                   f"after Escape, then a tap, the audio is {audio_states(run.browser)}")
+        check(run.pulse.sink_inputs(), "the game's sound stream is not on the server")
+        run.browser.evaluate("window.qmAudio[0].suspend()")
+        wait_until(lambda: audio_states(run.browser) == ["suspended"], AUDIO_LIMIT, "the audio never suspended")
+        press_key(run.browser, ESCAPE)
+        check(audio_states(run.browser) == ["suspended"], "Escape started the audio")
+        run.game.keys("space")
+        wait_until(lambda: audio_states(run.browser) == ["running"], AUDIO_LIMIT,
+                   f"after a tap the suspended audio is {audio_states(run.browser)}")
+        screens = play_to_the_end(run)
+    heard = sounding_windows(*recording.channels())
+    print(f"the Enter button answered {screens}; the cues sounded for {len(heard) * 10} ms")
+    if not heard and not screens[-1].startswith(PROMPT_SCREENS[0]):
+        raise StartAgain("the sun never reached the player's room, and no cue sounded")
+    check(heard, "the sun killed the player, and its hum never reached the sound server")
+    check(screens[-1].startswith(PROMPT_SCREENS[::2]), f"the last prompt answered was {screens[-1]!r}")
     message = run.game.message()
     check(message == GAME_ENDED_SAYS, f"the page says {message!r}")
     check(not pad_shown(run.browser), "the pad is still shown after the end")
@@ -270,37 +293,6 @@ def case_desktop_without_pad(run):
     wait_until(lambda: pad_shown(run.browser), 5, "the first touch did not show the pad")
 
 
-def case_escape_first(run):
-    """Escape pressed first, at the title, starts no Web Audio; the key that ends the banner's pause does,
-    and the game's stream runs on the sound server. A context suspended later, as when the player switches
-    apps, stays so at Escape and runs again at the next key. The quick game then plays on, the player idle,
-    until the sun strikes: its hum, which starts as the sun reaches the player's room and plays on through the
-    killed screen, is heard on the server."""
-    reach_title(run)
-    leave_title(run, press=lambda: press_key(run.browser, ESCAPE))
-    run.game.wait_for_page(banner_page(run.data))
-    # The autoplay rule is the browser's: where it would let the page sound at once, the case shows nothing.
-    check(audio_states(run.browser) == ["suspended"], f"after Escape the audio is {audio_states(run.browser)}")
-    path = os.path.join(run.output, "play.raw")
-    with MonitorRecording(run.pulse, path) as recording:
-        leave_banner(run)
-        wait_until(lambda: audio_states(run.browser) == ["running"], AUDIO_LIMIT,
-                   f"after Escape, then a key, the audio is {audio_states(run.browser)}")
-        check(run.pulse.sink_inputs(), "the game's sound stream is not on the server")
-        run.browser.evaluate("window.qmAudio[0].suspend()")
-        wait_until(lambda: audio_states(run.browser) == ["suspended"], AUDIO_LIMIT, "the audio never suspended")
-        press_key(run.browser, ESCAPE)
-        check(audio_states(run.browser) == ["suspended"], "Escape started the audio")
-        run.game.keys("space")
-        wait_until(lambda: audio_states(run.browser) == ["running"], AUDIO_LIMIT,
-                   f"after a key the suspended audio is {audio_states(run.browser)}")
-        screen = play_until_struck(run)
-        time.sleep(HUM_SECONDS)  # the span recorded: the hum plays on through the killed screen
-    heard = sounding_windows(*recording.channels())
-    print(f"the cues sounded for {len(heard) * 10} ms by the end of the killed screen's recording")
-    check(heard, "the sun killed the player, and its hum never reached the sound server")
-
-
 LOSE = "window.qmContext = document.getElementById('canvas').getContext('webgl');" \
        " window.qmLose = qmContext.getExtension('WEBGL_lose_context');"
 
@@ -340,9 +332,8 @@ CASE_SETUPS = {
     "pad_play": (case_pad_play, BOTH, {"touch": LANDSCAPE, "before_page": RECORD_FULL_SCREEN}),
     "pad_hold": (case_pad_hold, BOTH, {"touch": LANDSCAPE}),
     "portrait": (case_portrait, BOTH, {"touch": PORTRAIT}),
-    "prompts_to_the_end": (case_prompts_to_the_end, BOTH, {"touch": LANDSCAPE, "quick": True}),
+    "to_the_end": (case_to_the_end, BOTH, {"touch": LANDSCAPE, "quick": True, "sound": True}),
     "desktop_without_pad": (case_desktop_without_pad, BOTH, {}),
-    "escape_first": (case_escape_first, BOTH, {"sound": True, "quick": True}),
     "context_lost": (case_context_lost, BOTH, {}),
     "no_web_audio_end": (case_no_web_audio_end, BOTH,
                          {"before_page": "delete window.AudioContext; delete window.webkitAudioContext;"}),
@@ -355,7 +346,6 @@ def run(args):
     case, kind, setup = CASES[args.case]
     data = PageData(args.repo)
     output = os.path.join(os.path.abspath(args.output_folder), args.case)
-    os.makedirs(output, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="qm_touch_") as directory, Daemons() as daemons:
         folder = unpack_game(args.quick_game if setup.get("quick") else args.game, os.path.join(directory, "game"))
         server = daemons.start(WebServer(args.repo, folder))
@@ -366,9 +356,9 @@ def run(args):
                                                                                        view=SMALL_VIEW)
         browser.run_before_page(RECORD_PRESSES + RECORD_FRAMES + RECORD_AUDIO + setup.get("before_page", ""))
         browser.open(server.url)
-        game = (TouchGame if view else KeyboardGame)(browser, data)
-        with telling_on_failure(browser, server):
-            case(TouchRun(game, browser, server, data, pulse, output))
+        game = (TouchGame if view else BrowserGame)(browser, data)
+        with telling_on_failure(browser, server), screenshot_on_failure(browser, output):
+            case(TouchRun(game, browser, server, data, pulse, output, directory))
 
 
 if __name__ == "__main__":

@@ -5,17 +5,20 @@ which also gives navigator.maxTouchPoints), and its fingers are
 Input.dispatchTouchEvent. Firefox ESR 153 takes WebDriver BiDi pointer actions
 of type "touch", which give pointer and touch events alike; it reports a touch
 screen (navigator.maxTouchPoints) only through a testing preference, without
-which the page learns of one at the first touch. A TouchGame is a BrowserGame whose keys are taps on the pad
-(the steering keys and Return) or on the picture (any other key: a key pressed
-alone), and whose captures hold only the canvas's part of the view.
+which the page learns of one at the first touch. A TouchGame is a BrowserGame
+whose keys are taps on the pad (the steering keys and Return) or on the picture
+(any other key: a key pressed alone), and whose captures hold only the canvas's
+part of the view. Scripts run before the page record what the page does from inside: its keydowns, animation frames,
+full-screen requests and audio contexts.
 """
 
+import contextlib
 import json
 import os
 import time
 
-from quellmarch_tests.browser import KEYS, BrowserGame, Chromium, capture_of_png, start_browser
-from quellmarch_tests.cases import check
+from quellmarch_tests.browser import BrowserGame, Chromium, capture_of_png, start_browser
+from quellmarch_tests.cases import StartAgain, check
 from quellmarch_tests.page import PAGE_HEIGHT, PAGE_WIDTH, Capture
 
 # Views in which the picture, 640 x 400, is twice the page on both axes, and the pad lies clear of it.
@@ -29,8 +32,6 @@ REPEAT_EVERY = 0.040  # seconds between repeats: 25 a second
 RECORD_PRESSES = ("window.qmPresses = []; window.addEventListener('keydown', e => "
                   "window.qmPresses.push([e.key, e.code, e.repeat, e.timeStamp]), true);"
                   " window.qmLifts = []; window.addEventListener('pointerup', e => qmLifts.push(e.timeStamp), true);")
-
-
 FIREFOX_TOUCH_SCREEN = {"dom.maxtouchpoints.testing.value": 5}
 
 
@@ -164,6 +165,20 @@ def picture_capture(png, view, box):
     return Capture(width, len(rows), rows, (width, height))
 
 
+@contextlib.contextmanager
+def screenshot_on_failure(browser, folder):
+    """On a failure inside the block, saves the view as failure.png in folder (its path printed), then lets
+    the failure go on. A run that starts again is no failure."""
+    try:
+        yield
+    except StartAgain:
+        raise
+    except Exception:
+        with contextlib.suppress(Exception):
+            save_screenshot(browser, folder, "failure")
+        raise
+
+
 def save_screenshot(browser, folder, name):
     """The view as a PNG in folder, whose path is printed."""
     os.makedirs(folder, exist_ok=True)
@@ -262,21 +277,3 @@ def pinch(browser, middle, start_gap, end_gap):
             {"type": "pointerUp", "button": 0}]}
     browser.connection.call("input.performActions", context=browser.context,
                             actions=[finger("finger1", -1), finger("finger2", 1)])
-
-
-def letter(name):
-    """A lower-case letter key, as browser.KEYS gives a key."""
-    return name, "Key" + name.upper(), ord(name.upper()), name, name
-
-
-class KeyboardGame(BrowserGame):
-    """A BrowserGame that presses every lower-case letter too, and takes the options the desktop's keys take
-    (sun_hunt passes xdotool's), which a browser's key events need not."""
-
-    def keys(self, *names, **_xdotool_options):
-        for name in names:
-            if name in KEYS:
-                self.browser.press(name)
-            else:
-                check(len(name) == 1 and name.islower(), f"no key named {name}")
-                press_key(self.browser, letter(name))
