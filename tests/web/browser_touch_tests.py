@@ -69,16 +69,22 @@ def check_pad_beside(run, picture):
         check(button and not overlap(button, picture), f"the {key} button {button} covers the picture {picture}")
 
 
+def check_layout(run, where, name):
+    """At the title, with the pad shown: the picture lies where the layout puts it, the pad clear of it; a
+    screenshot of the view is kept as name."""
+    reach_title(run)
+    check(pad_shown(run.browser), "the touch screen's page shows no pad")
+    picture = rect(run.browser, "#canvas")
+    check(picture == where, f"the picture lies at {picture}, not at {where}")
+    check_pad_beside(run, picture)
+    save_screenshot(run.browser, run.output, name)
+
+
 def case_pad_play(run):
     """In landscape the picture, in the middle, is exact, and the pad lies beside it. A tap on the picture
     ends the title's wait and asks for full screen within the tap's activation, another ends the banner's
     pause, and five taps on the right button move the cross five pixels right."""
-    reach_title(run)
-    check(pad_shown(run.browser), "the touch screen's page shows no pad")
-    picture = rect(run.browser, "#canvas")
-    check(picture == (160, 0, 640, 400), f"the picture lies at {picture}, not in the middle at full height")
-    check_pad_beside(run, picture)
-    save_screenshot(run.browser, run.output, "landscape-title")
+    check_layout(run, (160, 0, 640, 400), "landscape-title")  # in the middle, at full height
     leave_title(run)
     run.game.wait_for_page(banner_page(run.data))
     asked = run.browser.evaluate("JSON.stringify(window.qmFullScreen)")
@@ -253,12 +259,7 @@ def case_no_web_audio_end(run):
 def case_portrait(run):
     """In portrait the picture is on top at the view's full width, exact, and the pad below it. A finger's
     drag and a pinch neither scroll nor zoom the page, and the page opens no context menu."""
-    reach_title(run)
-    check(pad_shown(run.browser), "the touch screen's page shows no pad")
-    picture = rect(run.browser, "#canvas")
-    check(picture == (0, 0, 640, 400), f"the picture lies at {picture}, not on top at full width")
-    check_pad_beside(run, picture)
-    save_screenshot(run.browser, run.output, "portrait-title")
+    check_layout(run, (0, 0, 640, 400), "portrait-title")  # on top, at full width
     # Below the picture, between the pad's halves: a key pressed alone, wherever the finger drags after.
     pad, enter = rect(run.browser, "#pad"), rect(run.browser, "#enter")
     between = round((pad[0] + pad[2] + enter[0]) / 2), round(enter[1] + enter[3] / 2)
