@@ -17,7 +17,7 @@ void Presentation::throwIfEnding() const {
 
 void Presentation::openScreen() {
     PageGuard guard(*this);
-    page_ = Page{};
+    page_.pixels.fill(0);
     text_.setTextCursor(1, 1);
 }
 
@@ -44,7 +44,7 @@ void Presentation::presentFrame() {
 
 void Presentation::clearScreen() {
     PageGuard guard(*this);
-    page_ = Page{};
+    page_.pixels.fill(0);
     text_.homeCursor();
 }
 
