@@ -15,7 +15,6 @@ import json
 import os
 import sys
 import tempfile
-import time
 
 from quellmarch_tests.browser import (SMALL_VIEW, BrowserGame, Run, leave_banner, leave_title, reach_title,
                                       start_browser, telling_on_failure, unpack_game)

@@ -20,14 +20,13 @@ import tempfile
 import time
 
 from quellmarch_tests.browser import (FULL_VIEW, PLAY_LIMIT, SMALL_VIEW, BrowserGame, Run, WebServer, leave_banner,
-                                      leave_title, play_shown, reach_banner, reach_play, reach_title, start_browser,
+                                      leave_title, reach_banner, reach_play, reach_title, start_browser,
                                       telling_on_failure, unpack_game)
 from quellmarch_tests.cases import StartAgain, check, main, required_options
 from quellmarch_tests.daemons import Daemons, wait_until
-from quellmarch_tests.desktops import COUNTDOWN_PLAY, PAUSE_LIMIT, START
-from quellmarch_tests.game import steer_right
-from quellmarch_tests.page import (LEVEL_COMPLETE, PROMPT_SCREENS, PageData, banner_page, cross_centre,
-                                   differences, is_play, page_of, shows_banner, time_left, title_page)
+from quellmarch_tests.desktops import COUNTDOWN_PLAY, cases_of, key_alone_ends_both_waits
+from quellmarch_tests.page import (LEVEL_COMPLETE, PROMPT_SCREENS, PageData, banner_page, differences,
+                                   is_play, page_of, shows_banner, time_left, title_page)
 from quellmarch_tests.sound import PulseServer
 
 LARGEST_SOUND_BYTES = 600 * 44100 * 2 * 2  # its samples decoded, 16-bit stereo
@@ -58,25 +57,14 @@ def case_title(run):
     check(run.browser.evaluate("crossOriginIsolated") is True, "the page is not cross-origin isolated")
 
 
-def case_banner(run):
-    reach_banner(run)
+def desktop_case(case):
+    """A case of the desktops' table, the page standing for the desktop (browser.Run) and for its game."""
+    return lambda run: case(run, run.game, run.data)
 
 
-def case_steering(run):
-    """Five d presses move the cross five pixels right from where every level puts the player."""
-    page = reach_play(run)
-    check(cross_centre(page) == START, f"the cross starts at {cross_centre(page)}")
-    steer_right(run.game, run.data, page)
-
-
-def key_alone_ends_both_waits(key):
-    """The key pressed alone ends the title's wait, then the banner pause, well before the pause runs out."""
-    def run_case(run):
-        reach_title(run)
-        leave_title(run, key)
-        run.game.wait_for_page(banner_page(run.data))
-        leave_banner(run, key, PAUSE_LIMIT)
-    return run_case
+def case_shift_alone(run):
+    key_alone_ends_both_waits(run.game, run.data, "Shift_L")
+    run.close_game(run.game)
 
 
 def prompt_on(data, page):
@@ -244,13 +232,10 @@ def case_largest_sound(run):
 
 
 # How each case is set up: the browsers it runs in, and what differs from a plain run of the shipped zip.
+# Beside them, each browser runs the desktops' cases that desktops.NOT_RUN does not rule out for it.
 CASE_SETUPS = {
     "title": (case_title, ("chromium", "firefox"), {"view": FULL_VIEW}),
-    "banner": (case_banner, ("chromium", "firefox"), {}),
-    "steering": (case_steering, ("chromium", "firefox"), {}),
-    "shift_alone": (key_alone_ends_both_waits("Shift_L"), ("chromium", "firefox"), {}),
-    # WebDriver has no key value for Caps Lock; DevTools types it.
-    "caps_lock_alone": (key_alone_ends_both_waits("Caps_Lock"), ("chromium",), {}),
+    "shift_alone": (case_shift_alone, ("chromium", "firefox"), {}),
     # Whole levels, in the quick game: six at the desktop's pace would take 7 minutes.
     "prompt_to_the_end": (case_prompt_to_the_end, ("chromium", "firefox"),
                           {"before_page": RECORD_KEYS, "quick": True}),
@@ -261,6 +246,8 @@ CASE_SETUPS = {
 }
 CASES = {f"{name}_{browser}": (case, browser, setup)
          for name, (case, browsers, setup) in CASE_SETUPS.items() for browser in browsers}
+CASES.update({f"{name}_{browser}": (desktop_case(case), browser, {})
+              for browser in ("chromium", "firefox") for name, case in cases_of(browser).items()})
 
 
 def run(args):

@@ -453,6 +453,14 @@ class BrowserGame:
     def wait_for_page(self, page, timeout=6):
         wait_for_page(self.capture, self.page_data, page, timeout)
 
+    def wait_for_first_page(self, page):
+        """The page's clock when it first showed page (wait_for_page_or_message)."""
+        return wait_for_page_or_message(self, page)
+
+    def press_at_wait(self, key, page, limit=None):
+        """Presses key at the wait for a key that follows page, until the view shows page no more."""
+        press_until_left(self, key, page, PLAY_LIMIT if limit is None else limit)
+
     def message(self):
         """The page's explanation, or None while it shows none."""
         return self.browser.evaluate("(() => { const m = document.getElementById('message');"
@@ -498,15 +506,25 @@ KEY_RETRY = 0.5
 
 
 class Run:
-    """What a case is given: the game in its page, the browser, the server and the page data."""
+    """What a case is given: the game in its page, the browser, the server and the page data. It is also the
+    desktop of the desktops' cases (desktops.DESKTOP_CASES) that a browser runs: pulse is the sound server
+    that the browser plays into, or None."""
 
     def __init__(self, game, browser, server, data):
         self.game, self.browser, self.server, self.data = game, browser, server, data
+        self.pulse = getattr(browser, "pulse", None)
+
+    def close_game(self, game):
+        """Ends a desktop case as a player leaves the page: it explains nothing, as it would any fault of the
+        game's, and its tab closes (the case closing_tab checks what the close ends)."""
+        message = game.message()
+        check(message is None, f"the page says {message!r}")
+        self.browser.close_page()
 
 
 def reach_title(run):
     """The page's clock when the title had shown (wait_for_page_or_message)."""
-    return wait_for_page_or_message(run.game, title_page(run.data))
+    return run.game.wait_for_first_page(title_page(run.data))
 
 
 def press_until(game, key, ended, what, limit, press=None):
@@ -525,10 +543,15 @@ def press_until(game, key, ended, what, limit, press=None):
                 raise
 
 
+def press_until_left(game, key, page, limit, press=None):
+    """Presses key (or calls press()) at the wait that follows page until the view shows another."""
+    press_until(game, key, lambda: differences(game.page_data, game.capture(), page),
+                f"the page stayed {limit} s after {key}", limit, press)
+
+
 def leave_title(run, key="space", limit=PLAY_LIMIT, press=None):
     """Ends the title's wait with key (or press()): the page clears at once, before the sounds are opened."""
-    press_until(run.game, key, lambda: differences(run.data, run.game.capture(), title_page(run.data)),
-                f"the title stayed {limit} s after {key}", limit, press)
+    press_until_left(run.game, key, title_page(run.data), limit, press)
 
 
 def leave_banner(run, key="space", limit=PLAY_LIMIT):

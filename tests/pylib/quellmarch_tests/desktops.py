@@ -20,7 +20,7 @@ from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, Daemo
                                       window_manager_name)
 from quellmarch_tests.game import (CLOSE_LIMIT, ENDINGS, STATES, Game, check_quiet, end_by_close_button,
                                    reach_pause, reach_play, reach_running_play, reach_title, steer_right)
-from quellmarch_tests.page import PROMPT_SCREENS, banner_page, cross_centre, is_play, page_of, time_left
+from quellmarch_tests.page import PROMPT_SCREENS, banner_page, cross_centre, is_play, page_of, time_left, title_page
 from quellmarch_tests.sound import (SILENT, SOUNDING, MonitorRecording, PipeWireServer, PulseServer,
                                     window_levels)
 from quellmarch_tests.sun_hunt import meet_the_sun
@@ -165,6 +165,11 @@ class Desktop(Daemons):
     def start_game(self, launcher, data, send_close):
         return Game(self.display, launcher, data, send_close, self.game_environment(), self.focused)
 
+    def close_game(self, game):
+        """Ends a case as a player ends the game, by its window's close button: it ends at once, saying nothing."""
+        end_by_close_button(game)
+        check_quiet(game)
+
     def output(self):
         """The last words of the desktop's daemons, for a failure's report."""
         return self.display.output()[-600:] + (self.pulse.output()[-600:] if self.pulse else b"")
@@ -257,16 +262,13 @@ def check_play_goes_on(game, data):
 def key_alone_ends_both_waits(game, data, key):
     """The key pressed alone ends the title's wait, then the banner pause, well before the pause runs out."""
     reach_title(game, data)
-    game.wait_until_settled()
-    game.keys(key)
+    game.press_at_wait(key, title_page(data))
     game.wait_for_page(banner_page(data))
-    game.wait_until_settled()
     pressed = time.monotonic()
-    game.keys(key)
+    game.press_at_wait(key, banner_page(data), PAUSE_LIMIT)
     remaining = max(0.0, PAUSE_LIMIT - (time.monotonic() - pressed))
     wait_until(lambda: is_play(data, page_of(data, game.capture())), remaining,
                f"no frame of play {PAUSE_LIMIT} s after the key at the banner", pause=0.02)
-    end_by_close_button(game)
 
 
 # ---------------------------------------------------------------- the cases
@@ -276,14 +278,12 @@ def case_full_screen(desktop, game, data):
     check_full_screen(desktop, game)
     if desktop.pulse:
         check_sound_on_server(desktop)
-    end_by_close_button(game)
-    check_quiet(game)
+    desktop.close_game(game)
 
 
 def case_banner(desktop, game, data):
     reach_pause(game, data)
-    end_by_close_button(game)
-    check_quiet(game)
+    desktop.close_game(game)
 
 
 def case_steering(desktop, game, data):
@@ -291,14 +291,13 @@ def case_steering(desktop, game, data):
     page = reach_play(game, data)
     check(cross_centre(page) == START, f"the cross starts at {cross_centre(page)}")
     steer_right(game, data, page)
-    end_by_close_button(game)
-    check_quiet(game)
+    desktop.close_game(game)
 
 
 def case_caps_lock(desktop, game, data):
-    """Caps Lock alone ends the title and the banner pause: FreeGLUT reports no key for it."""
+    """Caps Lock alone ends the title and the banner pause, though FreeGLUT reports no key for it."""
     key_alone_ends_both_waits(game, data, "Caps_Lock")
-    check_quiet(game)
+    desktop.close_game(game)
 
 
 def recorded_levels(desktop, game, seconds):
@@ -415,6 +414,19 @@ DESKTOP_CASES = {
 # What a desktop cannot run today, and why. The cues through each sound server
 # are desktop_sound_tests.py's (PulseAudio, PipeWire) and zip_tests.py's (Wine).
 SOUND_CASES = ("hum_at_the_sun", "sound_server_killed", "sound_server_restarted")
+# A browser (tests/web/browser_tests.py) runs the game in a page: the window, the display and the sound
+# server are the browser's.
+BROWSER_NOT_RUN = {
+    "full_screen": "a page goes full screen only when a player's key asks; the title case compares the view "
+                   "at the screen's size",
+    **{f"{how}_at_{state}": "a page has no window of its own to close: closing_tab closes the tab in play and "
+                            "sees the game's thread stop" for state in STATES for how in ENDINGS},
+    **{f"display_gone_at_{state}": "the display is the browser's, which ends with it" for state in STATES},
+    "hum_at_the_sun": "the walk into the sun floods the game with keys, which a page is given one DevTools or "
+                      "WebDriver call at a time; the touch case to_the_end hears the hum in Chromium",
+    **{case: "the browser's sound service holds the server's connection, not the game"
+       for case in ("sound_server_killed", "sound_server_restarted")},
+}
 NOT_RUN = {
     "openbox": {},
     "mutter": {},
@@ -422,6 +434,8 @@ NOT_RUN = {
                for case in SOUND_CASES},
     "wine": {"hum_at_the_sun": "the walk into the sun sends thousands of keys at once, which reach Wine's window "
                                "over minutes; zip_tests.py's cues check the sound through Wine"},
+    "chromium": BROWSER_NOT_RUN,
+    "firefox": {**BROWSER_NOT_RUN, "caps_lock": "WebDriver has no key value for Caps Lock"},
 }
 
 

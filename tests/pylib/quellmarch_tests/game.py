@@ -209,6 +209,20 @@ class Game:
         """Waits until the window shows exactly this page; fails with the first differences."""
         wait_for_page(self.capture, self.page_data, page, timeout)
 
+    def wait_for_first_page(self, page):
+        """Waits until the window covers the screen with the keyboard's focus and shows the game's first page."""
+        self.wait_for_full_screen()
+        self.wait_for_page(page)
+
+    def press_at_wait(self, key, page, limit=None):
+        """Presses key at the wait for a key that follows page, once the game waits (see wait_until_settled):
+        one press ends that wait. A frozen program cannot be seen to wait; it takes the key once thawed.
+        limit serves the browser's page (browser.BrowserGame), whose game cannot be seen to wait and is
+        pressed again until the page changes."""
+        if not self.stopped:
+            self.wait_until_settled()
+        self.keys(key)
+
     def keys(self, *names, delay_ms="30", timeout=10):
         """Key presses through XTEST, as a keyboard makes them."""
         result = self.tool("xdotool", "key", "--delay", delay_ms, *names, timeout=timeout)
@@ -305,14 +319,15 @@ def check_quiet(game, also_allowed=None):
 
 # ---------------------------------------------------------------- the states of the game
 
+# Each of these works on the desktop's Game and on a browser's page (browser.BrowserGame) alike.
+
 def reach_title(game, data):
-    game.wait_for_full_screen()
-    game.wait_for_page(title_page(data))
+    game.wait_for_first_page(title_page(data))
 
 
 def reach_pause(game, data):
     reach_title(game, data)
-    game.keys("space")
+    game.press_at_wait("space", title_page(data))
     game.wait_for_page(banner_page(data))
 
 
@@ -320,7 +335,8 @@ def reach_play(game, data):
     """Ends the pause with a key and returns the first page of play, the program left frozen."""
     reach_pause(game, data)
     game.freeze()
-    game.keys("space")  # not a steering key: it reaches the first poll window and moves nothing
+    # Not a steering key: it reaches the first poll window and moves nothing.
+    game.press_at_wait("space", banner_page(data))
     for _ in range(MAX_SLICES):
         game.run_slice(SLICE_SECONDS)
         page = page_of(data, game.capture())
@@ -332,7 +348,7 @@ def reach_play(game, data):
 def reach_running_play(game, data, timeout=10):
     """Ends the pause with a key and waits for a page of play, the program left running."""
     reach_pause(game, data)
-    game.keys("space")
+    game.press_at_wait("space", banner_page(data))
     wait_until(lambda: is_play(data, page_of(data, game.capture())), timeout, "no frame of play after the pause")
 
 

@@ -13,7 +13,7 @@ import contextlib
 import os
 import time
 
-from quellmarch_tests.cases import Failure, StartAgain
+from quellmarch_tests.cases import StartAgain
 from quellmarch_tests.daemons import XServer, wait_until
 from quellmarch_tests.game import Game, Program, reach_pause
 from quellmarch_tests.page import PAGE_WIDTH, stretch_of
