@@ -11,7 +11,7 @@ import sys
 from quellmarch_tests.cases import main, required_options
 from quellmarch_tests.daemons import XServer
 from quellmarch_tests.desktops import key_alone_ends_both_waits
-from quellmarch_tests.game import Game, Program, check_quiet
+from quellmarch_tests.game import Game, Program, check_quiet, end_by_close_button
 from quellmarch_tests.page import PageData
 
 # Lock, system and modifier keys among ordinary ones: FreeGLUT reports only some
@@ -25,6 +25,7 @@ def run(arguments):
     with XServer() as xserver, Game(xserver, Program(arguments.program, arguments.repo), data,
                                     arguments.send_close) as game:
         key_alone_ends_both_waits(game, data, arguments.case)
+        end_by_close_button(game)
         check_quiet(game)
 
 
