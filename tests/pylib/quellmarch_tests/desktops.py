@@ -315,13 +315,14 @@ def case_hum_at_the_sun(desktop, game, data):
     into the sun's room, where the sun's sound starts over in every frame, and once the sun strikes it plays
     on through the killed screen; answered, the game ends and the server falls silent."""
     reach_running_play(game, data)
-    meet_the_sun(game, data, HUNT_LIMIT)
+    hunted = meet_the_sun(game, data, HUNT_LIMIT)
     screen = data.text_row(page_of(data, game.capture()), 1)
     if not screen.startswith(PROMPT_SCREENS[0]):  # the killed screen
         raise StartAgain(f"the level ended before the sun struck: {screen.strip()!r}")
     levels = recorded_levels(desktop, game, HEARD_SECONDS)
     heard = sum(level > SOUNDING for level in levels)
-    check(heard >= len(levels) // 2, f"the hum sounded in {heard} of {len(levels)} windows of the killed screen")
+    check(heard >= len(levels) // 2, f"the hum sounded in {heard} of {len(levels)} windows of the killed screen, "
+                                     f"{hunted:.1f} s into play; the server's streams: {desktop.pulse.sink_inputs()}")
     game.keys("Return")
     status, _ = game.wait_exit(CLOSE_LIMIT)
     check(status in (0, None), f"the game ended with status {status}")
