@@ -83,5 +83,5 @@ qm_e2e_cases(web_site_ ${CMAKE_CURRENT_LIST_DIR}/browser_frame_tests.py LABELS w
   ARGS --game ${QM_WEB_GAME} --repo ${QM_REPO})
 # The touch cases that play the quick game level after level, up to the sun's strike, take the same lock as
 # the cases above that do: two such games side by side each play at half the pace.
-set_tests_properties(web_touch_to_the_end_chromium PROPERTIES
+set_tests_properties(web_touch_to_the_end_chromium web_touch_to_the_end_firefox PROPERTIES
   RESOURCE_LOCK level_after_level COST 120)

@@ -168,9 +168,10 @@ def prompt_shown(run, seen):
 
 
 def play_to_the_end(run):
-    """Plays the quick game on to its end, the player idle: each banner's pause is ended with a tap on the
-    picture and each prompt answered with the Enter button, up to the killed or victory screen's, whose
-    answer ends the game. Returns the first rows of the screens answered."""
+    """Plays the quick game on to its end, the player idle but off any wormhole mouth (leave_the_mouth): each
+    banner's pause is ended with a tap on the picture and each prompt answered with the Enter button, up to
+    the killed or victory screen's, whose answer ends the game. Returns the first rows of the screens
+    answered."""
     screens, seen = [], []
     while True:
         # A level lasts seconds: looks less often leave the game more of the processor.
@@ -182,36 +183,48 @@ def play_to_the_end(run):
         screen = run.data.text_row(page, 1).rstrip()
         screens.append(screen)
         run.game.keys("Return")
-        wait_until(lambda: run.game.message() or answered(run, screen), END_LIMIT,
-                   f"the Enter button did not answer {screen!r}")
+        page = wait_until(lambda: run.game.message() or answered(run, screen), END_LIMIT,
+                          f"the Enter button did not answer {screen!r}")
+        if not isinstance(page, str):
+            leave_the_mouth(run, page)
 
 
 def answered(run, screen):
-    """Whether the view has left the answered screen. The next level prints its banner unseen, and the view
-    shows the answered screen until the level's first frame: a tap at each look ends the banner's pause
+    """The first page after the answered screen, else None. The next level prints its banner unseen, and the
+    view shows the answered screen until the level's first frame: a tap at each look ends the banner's pause
     (a tap before the pause begins is only queued, and one at the answered prompt types nothing)."""
     page = page_of(run.data, run.game.capture())
     if page is not None and run.data.text_row(page, 1).rstrip() != screen:
-        return True
+        return page
     run.game.keys("space")
-    return False
+    return None
+
+
+def leave_the_mouth(run, page):
+    """Given a level's first page of play: a player placed on a wormhole mouth, whose circle the page then
+    shows, is taken off it with one step left. Left there, the idle player jumps between the mouths twice a
+    frame, each jump a cue decoded afresh whose OpenAL calls each wait for the page's main thread: the quick
+    game then plays some 170 times slower, in either browser, and its level outlasts the look for its prompt."""
+    if is_play(run.data, page) and MAGENTA in page:
+        print("the player started on a wormhole mouth: one step left takes it off")
+        run.game.keys("a")
 
 
 def case_to_the_end(run):
     """Escape pressed first, at the title, starts no Web Audio; the tap that ends the banner's pause does,
     and the game's stream runs on the sound server. A context suspended later, as when the player switches
     apps, stays so at Escape and runs again at the next tap. The quick game, whose levels end within seconds,
-    is then played to its end, the player idle: the Enter button answers every prompt, up to the killed or
-    victory screen's, and the sun's hum, which sounds as the sun reaches the player's room, is heard. After
-    the end the page asks for no more animation frames, the game's stream leaves the sound server, and the
-    browser's share of a core falls to idle."""
+    is then played to its end, the player idle but off any wormhole mouth: the Enter button answers every
+    prompt, up to the killed or victory screen's, and the sun's hum, which sounds as the sun reaches the
+    player's room, is heard. After the end the page asks for no more animation frames, the game's stream
+    leaves the sound server, and the browser's share of a core falls to idle."""
     reach_title(run)
     leave_title(run, press=lambda: press_key(run.browser, ESCAPE))
     run.game.wait_for_page(banner_page(run.data))
     # The autoplay rule is the browser's: where it would let the page sound at once, the case shows nothing.
     check(audio_states(run.browser) == ["suspended"], f"after Escape the audio is {audio_states(run.browser)}")
     with MonitorRecording(run.pulse, os.path.join(run.scratch, "play.raw")) as recording:
-        tap_ends_the_pause(run)
+        leave_the_mouth(run, tap_ends_the_pause(run))
         wait_until(lambda: audio_states(run.browser) == ["running"], AUDIO_LIMIT,
                    f"after Escape, then a tap, the audio is {audio_states(run.browser)}")
         check(run.pulse.sink_inputs(), "the game's sound stream is not on the server")
@@ -333,9 +346,7 @@ CASE_SETUPS = {
     "pad_play": (case_pad_play, BOTH, {"touch": LANDSCAPE, "before_page": RECORD_FULL_SCREEN}),
     "pad_hold": (case_pad_hold, BOTH, {"touch": LANDSCAPE}),
     "portrait": (case_portrait, BOTH, {"touch": PORTRAIT}),
-    # Firefox: twice in three loaded runs of the web stage its view showed no page of the game for a whole
-    # minute of the quick game's play, which no run alone has shown; until that is understood, Chromium only.
-    "to_the_end": (case_to_the_end, ("chromium",), {"touch": LANDSCAPE, "quick": True, "sound": True}),
+    "to_the_end": (case_to_the_end, BOTH, {"touch": LANDSCAPE, "quick": True, "sound": True}),
     "desktop_without_pad": (case_desktop_without_pad, BOTH, {}),
     "context_lost": (case_context_lost, BOTH, {}),
     "no_web_audio_end": (case_no_web_audio_end, BOTH,
