@@ -20,7 +20,8 @@ from quellmarch_tests.daemons import (SCREEN_HEIGHT, SCREEN_WIDTH, Daemon, Daemo
                                       window_manager_name)
 from quellmarch_tests.game import (CLOSE_LIMIT, ENDINGS, STATES, Game, check_quiet, end_by_close_button,
                                    reach_pause, reach_play, reach_running_play, reach_title, steer_right)
-from quellmarch_tests.page import PROMPT_SCREENS, banner_page, cross_centre, is_play, page_of, time_left, title_page
+from quellmarch_tests.page import (MAGENTA, PROMPT_SCREENS, banner_page, cross_centre, is_play, page_of, time_left,
+                                   title_page)
 from quellmarch_tests.sound import (SILENT, SOUNDING, MonitorRecording, PipeWireServer, PulseServer,
                                     window_levels)
 from quellmarch_tests.sun_hunt import meet_the_sun
@@ -312,9 +313,11 @@ def recorded_levels(desktop, game, seconds):
 
 def case_hum_at_the_sun(desktop, game, data):
     """The game's own hum through the desktop's sound server, the presentation layer and all: the player walks
-    into the sun's room, where the sun's sound starts over in every frame, and once the sun strikes it plays
-    on through the killed screen; answered, the game ends and the server falls silent."""
-    reach_running_play(game, data)
+    into the sun's room, where the sun's sound starts as contact begins and loops, and once the sun strikes it
+    plays on through the killed screen; answered, the game ends and the server falls silent. A player placed on
+    a wormhole mouth starts again: its jumps' cues can take the voice the sun needs (docs/quirks.md)."""
+    if MAGENTA in reach_running_play(game, data):
+        raise StartAgain("the player started on a wormhole mouth, whose cues take every voice, the sun's too")
     hunted = meet_the_sun(game, data, HUNT_LIMIT)
     screen = data.text_row(page_of(data, game.capture()), 1)
     if not screen.startswith(PROMPT_SCREENS[0]):  # the killed screen

@@ -346,10 +346,14 @@ def reach_play(game, data):
 
 
 def reach_running_play(game, data, timeout=10):
-    """Ends the pause with a key and waits for a page of play, the program left running."""
+    """Ends the pause with a key and returns the first page of play seen, the program left running."""
     reach_pause(game, data)
     game.press_at_wait("space", banner_page(data))
-    wait_until(lambda: is_play(data, page_of(data, game.capture())), timeout, "no frame of play after the pause")
+
+    def play_page():
+        page = page_of(data, game.capture())
+        return page if is_play(data, page) else None
+    return wait_until(play_page, timeout, "no frame of play after the pause")
 
 
 # The states at which a test may ask the program to end, and the ways to ask.
