@@ -130,6 +130,14 @@ def embedder_policy(run, path):
     return wait_until(lambda: run.browser.evaluate(f"window.qmHeaders[{path!r}]"), 10, f"no answer for {path}")
 
 
+def title_while_loading(run):
+    """The document's title, or None while the browser swaps the old document for the new."""
+    try:
+        return run.browser.evaluate("document.title")
+    except Failure:
+        return None
+
+
 def case_worker_scope(run):
     """Served without the isolation headers, the game is isolated by its service worker, which leaves the
     site's other pages as the site sends them: a page beside the game, which the worker controls, is not
@@ -137,7 +145,8 @@ def case_worker_scope(run):
     wait_until(lambda: run.server.requested("page.js") >= 2, 30, "the page never loaded again under its worker")
     reach_title(run)
     run.browser.open(run.server.url + ELSEWHERE)
-    check(run.browser.evaluate("document.title") == "News", "the site's other page did not load")
+    # DevTools' navigation returns before the new document has loaded; the old one may go mid-question.
+    wait_until(lambda: title_while_loading(run) == "News", 10, "the site's other page did not load")
     check(run.browser.evaluate("navigator.serviceWorker.controller !== null"), "no worker controls the site's page")
     check(run.browser.evaluate("crossOriginIsolated") is False, "the site's other page was made isolated")
     for path, wanted in ((ELSEWHERE, "none"), ("quellmarch.js", "require-corp")):
