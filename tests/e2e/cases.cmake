@@ -60,3 +60,7 @@ function(qm_check_e2e_scripts)
   endforeach()
 endfunction()
 cmake_language(DEFER CALL qm_check_e2e_scripts)
+
+# For the cases that walk into the sun: a run starts again when the level ends
+# by time first, some 80 s each, up to three times, which 180 s would cut short.
+set(QM_HUM_TIMEOUT 420)

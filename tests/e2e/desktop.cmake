@@ -9,6 +9,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/cases.cmake)
 
 qm_e2e_cases(e2e_desktop_ ${CMAKE_CURRENT_LIST_DIR}/desktop_tests.py LABELS e2e TIMEOUT 180 SELECT --desktop openbox
   ARGS --program $<TARGET_FILE:quellmarch> --send-close $<TARGET_FILE:send_close> --repo ${CMAKE_SOURCE_DIR})
+set_tests_properties(e2e_desktop_hum_at_the_sun PROPERTIES TIMEOUT ${QM_HUM_TIMEOUT})
 
 qm_e2e_cases(e2e_desktop_sound_ ${CMAKE_CURRENT_LIST_DIR}/desktop_sound_tests.py LABELS e2e TIMEOUT 180
   SELECT --server pulse

@@ -15,6 +15,7 @@ foreach(desktop mutter weston)
     SELECT --desktop ${desktop}
     ARGS --program $<TARGET_FILE:quellmarch> --send-close $<TARGET_FILE:send_close> --repo ${CMAKE_SOURCE_DIR})
 endforeach()
+set_tests_properties(e2e_mutter_hum_at_the_sun PROPERTIES TIMEOUT ${QM_HUM_TIMEOUT})
 
 qm_e2e_cases(e2e_pipewire_sound_ ${CMAKE_CURRENT_LIST_DIR}/desktop_sound_tests.py LABELS e2e pipewire TIMEOUT 180
   SELECT --server pipewire
